@@ -1,0 +1,122 @@
+#ifndef BRELT_CLAUSE_H
+#define BRELT_CLAUSE_H
+
+#include "constraint.h"
+
+namespace Brelt {
+
+// The single entry point for creating clauses: filters literals against the
+// top-level assignment, chooses the watched positions and dispatches to the
+// solver's inline storage (sizes 1 to 3) or to a Clause object.
+class ClauseCreator {
+public:
+    explicit ClauseCreator(Solver* s = nullptr);
+    void setSolver(Solver& s) { solver = &s; }
+
+    ClauseCreator& start(Constraint_t::Type t = Constraint_t::typeStatic);
+    // Starts a learnt clause whose literal p is to be asserted.
+    ClauseCreator& startAsserting(Constraint_t::Type t, const Literal& p);
+    // Drops p if it is false at level 0; marks the clause satisfied if it is true there.
+    ClauseCreator& add(const Literal& p);
+    // Removes duplicates, detects tautologies and picks the second watch.
+    void simplify();
+    // Creates the clause unless it is satisfied; false on a conflict.
+    bool end(Constraint** out = nullptr);
+
+    Literal& operator[](uint32 i) { return literals[i]; }
+    Literal operator[](uint32 i) const { return literals[i]; }
+    uint32 size() const { return literals.size(); }
+    const LitVec& lits() const { return literals; }
+    uint32 secondWatch() const { return swIndex; }
+    bool satisfied() const { return sat != 0; }
+    Constraint_t::Type type() const { return type_; }
+
+    // lits[0] is the first watch and lits[swIndex] the second. A learnt clause
+    // whose second watch is false asserts lits[0].
+    static bool createClause(Solver& s, Constraint_t::Type t, const LitVec& lits,
+                             uint32 swIndex = 0, Constraint** out = nullptr);
+
+private:
+    Solver* solver;
+    LitVec literals;
+    Constraint_t::Type type_;
+    uint32 swIndex : 30;
+    uint32 sat : 1;
+    uint32 asserting : 1;
+};
+
+// A clause of more than three literals, static or learnt, with two watches.
+//
+// Layout: one allocation, the header below followed by a word block
+//   [activity]  learnt clauses only
+//   1           leading end marker (sentinel literal with the flag bit)
+//   l1 .. ln    the active literals; watched ones carry the flag bit
+//   1           trailing end marker, or in a contracted clause the cut
+//               marker (~h1 with the flag bit), then h2 .. hk and the end marker
+// Contraction hides literals that are false at low levels behind the cut
+// marker; they come back when those levels are undone. A watch's datum is
+// pos * 2 + d: pos the word position of the watched literal, d = 1 if the
+// replacement search goes towards higher positions first.
+class Clause : public LearntConstraint {
+public:
+    static Clause* newClause(Solver& s, const LitVec& lits);
+    static Clause* newLearntClause(Solver& s, const LitVec& lits, Constraint_t::Type t,
+                                   uint32 swIndex);
+    // Active part lits[0, tail); lits[tail] becomes the cut marker. The caller
+    // takes care of undo registration for the hidden literals.
+    static Clause* newContractedClause(Solver& s, const LitVec& lits, uint32 swIndex,
+                                       uint32 tail);
+
+    PropResult propagate(const Literal& p, uint32& data, Solver& s) override;
+    void undoLevel(Solver& s) override;
+    void reason(const Literal& p, LitVec& out) override;
+    bool simplify(Solver& s, bool reinit) override;
+    void destroy() override;
+    Constraint_t::Type type() const override { return Constraint_t::Type(sizeType >> 30); }
+    bool locked(const Solver& s) const override;
+    void removeWatches(Solver& s) override;
+    uint32 activity() const override { return learnt() ? words()[0] : 0; }
+    void decreaseActivity() override {
+        if (learnt()) words()[0] >>= 1;
+    }
+    bool isSatisfied(const Solver& s, LitVec& freeLits) const override;
+
+    // Number of active literals.
+    uint32 size() const { return sizeType & sizeMask; }
+    // Active literal i, without the watch flag.
+    Literal operator[](uint32 i) const { return lits()[i].unflagged(); }
+    bool learnt() const { return type() != Constraint_t::typeStatic; }
+    bool contracted() const { return lits()[size()] != endMarker(); }
+    // Appends the active literals and then the hidden ones.
+    void toLits(LitVec& out) const;
+    // Forgets the hidden literals of a contracted clause for good.
+    void dropTail();
+
+private:
+    static const uint32 sizeMask = (1u << 30) - 1;
+    static Literal endMarker() { return Literal::fromRep(1u); }
+    static Clause* allocate(uint32 numLits, Constraint_t::Type t);
+    Clause(const LitVec& lits, uint32 end, Constraint_t::Type t);
+    ~Clause() override = default;
+
+    uint32* words() { return reinterpret_cast<uint32*>(this + 1); }
+    const uint32* words() const { return reinterpret_cast<const uint32*>(this + 1); }
+    // The first active literal; lits()[-1] is the leading end marker.
+    Literal* lits() { return reinterpret_cast<Literal*>(words() + 1 + learnt()); }
+    const Literal* lits() const { return reinterpret_cast<const Literal*>(words() + 1 + learnt()); }
+    uint32 posOf(uint32 i) const { return i + 1 + learnt(); }
+    uint32 indexOf(uint32 pos) const { return pos - 1 - learnt(); }
+    void setSize(uint32 n) { sizeType = (sizeType & ~sizeMask) | n; }
+    void initWatches(Solver& s);
+    void watchPair(Solver& s, uint32 a, uint32 b);
+    void contract(Solver& s);
+    void restoreCut(Solver& s, bool unregister);
+    uint32 totalLits() const;
+
+    uint32 sizeType; // bits 0-29 active size, bits 30-31 Constraint_t::Type
+    Literal cache;   // blocking literal: if true, the clause is satisfied
+};
+
+} // namespace Brelt
+
+#endif

@@ -1,0 +1,240 @@
+#ifndef BRELT_SOLVER_H
+#define BRELT_SOLVER_H
+
+#include "solver_types.h"
+
+#include <vector>
+
+namespace Brelt {
+
+class SelectRandom;
+
+// Per-variable flags of Solver::varInfo.
+namespace VarInfo {
+const uint8 created = 1u;
+const uint8 prgMark = 2u;    // owned by the logic-program translation
+const uint8 project = 8u;    // projected variable
+const uint8 body = 16u;
+const uint8 eq = 32u;        // stands for more than one program node
+const uint8 eliminated = 64u;
+const uint8 frozen = 128u;   // must not be eliminated by the SAT preprocessor
+} // namespace VarInfo
+
+// The search engine: variables, assignment, constraints and watch lists, unit
+// propagation, undo, conflict analysis and the search loop.
+//
+// Clauses of size 1 to 3 are no objects: they live in the watch records and
+// are propagated inline. All other constraints are reached through generic
+// watches. Propagation allocates nothing in the steady state; the scratch
+// vectors are members.
+class Solver {
+public:
+    Solver();
+    ~Solver();
+    Solver(const Solver&) = delete;
+    Solver& operator=(const Solver&) = delete;
+
+    // Destroys everything and constructs the solver anew.
+    void reset();
+
+    // ---- variables
+    void reserveVars(uint32 n);
+    Var addVar(Var_t::Value type, bool eq = false);
+    uint32 numVars() const { return varInfo.size() - 1; }
+    uint32 numAssignedVars() const { return assign.trail.size(); }
+    uint32 numFreeVars() const { return numVars() - numEliminated - numAssignedVars(); }
+    uint32 numEliminatedVars() const { return numEliminated; }
+    bool validVar(Var v) const { return v < varInfo.size(); }
+    ValueRep value(Var v) const { return assign.value(v); }
+    uint32 level(Var v) const { return assign.level(v); }
+    bool isTrue(Literal p) const { return assign.value(p.var()) == trueValue(p); }
+    bool isFalse(Literal p) const { return assign.value(p.var()) == falseValue(p); }
+    const Antecedent& reason(Var v) const { return assign.reasons[v]; }
+    ValueRep savedValue(Var v) const { return assign.savedValue(v); }
+    void setSavedValue(Var v, ValueRep x);
+    bool seen(Var v) const { return (assign.words[v] & AssignWord::seenBoth) != 0; }
+    bool seenLit(Literal p) const { return (assign.words[p.var()] & AssignWord::seenBit(p)) != 0; }
+    void markSeen(Var v) { assign.words[v] |= AssignWord::seenBoth; }
+    void markSeenLit(Literal p) { assign.words[p.var()] |= AssignWord::seenBit(p); }
+    void clearSeen(Var v) { assign.words[v] &= ~AssignWord::seenBoth; }
+    bool hasVarFlag(Var v, uint8 f) const { return (varInfo[v] & f) != 0; }
+    void setVarFlag(Var v, uint8 f, bool on) {
+        if (on) varInfo[v] |= f;
+        else varInfo[v] &= uint8(~f);
+    }
+    bool isBody(Var v) const { return hasVarFlag(v, VarInfo::body); }
+    bool eliminated(Var v) const { return hasVarFlag(v, VarInfo::eliminated); }
+    bool frozen(Var v) const { return hasVarFlag(v, VarInfo::frozen); }
+    void setFrozen(Var v, bool on) { setVarFlag(v, VarInfo::frozen, on); }
+    bool project(Var v) const { return hasVarFlag(v, VarInfo::project); }
+    void setProject(Var v, bool on) { setVarFlag(v, VarInfo::project, on); }
+
+    // ---- trail and levels
+    const LitVec& trail() const { return assign.trail; }
+    const Assignment& assignment() const { return assign; }
+    Assignment& assignment() { return assign; }
+    uint32 queueSize() const { return assign.trail.size() - assign.front; }
+    uint32 decisionLevel() const { return levels.size(); }
+    Literal decision(uint32 dl) const { return assign.trail[levels[dl - 1].trailPos]; }
+    uint32 levelStart(uint32 dl) const { return levels[dl - 1].trailPos; }
+    uint32 rootLevel() const { return rootLevel_; }
+    uint32 backtrackLevel() const { return btLevel; }
+    void setRootLevel(uint32 dl) { rootLevel_ = dl; }
+    void setBacktrackLevel(uint32 dl) { btLevel = dl; }
+
+    // ---- constraints
+    uint32 numConstraints() const { return constraints.size() + binCount + ternCount; }
+    uint32 numLearntConstraints() const { return learnts.size(); }
+    uint32 numBinaryConstraints() const { return binCount; }
+    uint32 numTernaryConstraints() const { return ternCount; }
+    LearntConstraint& getLearnt(uint32 i) const {
+        return *static_cast<LearntConstraint*>(learnts[i]);
+    }
+    bool hasConflict() const { return !conflict_.empty(); }
+    const LitVec& conflict() const { return conflict_; }
+    // Replaces the conflict set (the literals must all be true).
+    void setConflict(const LitVec& c) { conflict_ = c; }
+
+    void startAddConstraints();
+    bool addUnary(Literal p);
+    bool addBinary(Literal p, Literal q, bool asserting);
+    bool addTernary(Literal p, Literal q, Literal r, bool asserting);
+    // Takes ownership of a problem constraint.
+    void addConstraint(Constraint* c) { constraints.push_back(c); }
+    // Takes ownership of a learnt constraint and counts it in the statistics.
+    void addLearnt(LearntConstraint* c, uint32 size, Constraint_t::Type t);
+    bool endAddConstraints();
+    void eliminate(Var v, bool elim);
+    uint32 problemComplexity() const;
+
+    // ---- watches
+    void addWatch(Literal p, Constraint* c, uint32 data = 0) {
+        watches[p.index()].generic.push_back(Watch{c, data});
+    }
+    void removeWatch(Literal p, Constraint* c);
+    Watch* getWatch(Literal p, Constraint* c) const;
+    bool hasWatch(Literal p, Constraint* c) const { return getWatch(p, c) != nullptr; }
+    uint32 numWatches(Literal p) const;
+    const WL& watchList(Literal p) const { return watches[p.index()]; }
+    void addUndoWatch(uint32 dl, Constraint* c);
+    bool removeUndoWatch(uint32 dl, Constraint* c);
+
+    // ---- post propagators (owned by the solver)
+    void addPost(PostPropagator* pp) { post.add(pp); }
+    void removePost(PostPropagator* pp) { post.remove(pp); }
+    PostPropagator* postHead() const { return post.head; }
+
+    // ---- assigning and propagating
+    // Assigns p with reason a. False if p is already false: the conflict set
+    // then holds the reason literals of ~p followed by ~p.
+    bool force(const Literal& p, const Antecedent& a);
+    bool assume(const Literal& p);
+    // Propagates the queue to fixpoint over binary, ternary and generic
+    // watches; false on a conflict, which is then in the conflict set.
+    bool unitPropagate();
+    // unitPropagate, then every post propagator to fixpoint. After a
+    // conflict the queue is dropped and every post propagator is reset.
+    bool propagate();
+    // Tentative propagation of p; on success the level of p is undone again.
+    bool test(Literal p, Constraint* c);
+    uint32 estimateBCP(const Literal& p, int maxRecursion) const;
+    void mark(uint32 from, uint32 to);
+    void undoUntil(uint32 dl);
+    bool clearAssumptions();
+
+    // ---- top-level simplification
+    bool simplify();
+    void simplifyDB(vek_lib::pod_vector<Constraint*>& db);
+    // Requests a shuffle of the constraint database at the next top-level simplification.
+    void requestShuffle() { shuffle = true; }
+
+    // ---- conflict analysis
+    bool resolveConflict();
+    bool backtrack();
+    bool decideNextBranch();
+
+    // ---- search
+    ValueRep search(uint64 maxConflicts, uint32 maxLearnts, double randProp, bool localR);
+    void reduceLearnts(float maxRem);
+    bool nextSymModel(bool expand);
+    void initRandomHeuristic(double p);
+    DecisionHeuristic& heuristic() const { return *strategies.heuristic; }
+
+#ifndef NDEBUG
+    // Whole-state check: trail, assignment words and watches agree.
+    bool checkInvariants() const;
+#endif
+
+    SolverStatistics stats;
+    SolverStrategies strategies;
+
+private:
+    // The post-propagator list, singly linked through PostPropagator::next
+    // and sorted by ascending priority; look is the first lookahead-class one.
+    struct PPList {
+        PostPropagator* head = nullptr;
+        PostPropagator* look = nullptr;
+        PostPropagator* cursor = nullptr;
+        void add(PostPropagator* pp);
+        void remove(PostPropagator* pp);
+        bool propagate(Solver& s, PostPropagator* stop);
+        void reset();
+        bool isModel(Solver& s);
+        bool nextSymModel(Solver& s, bool expand);
+        void destroyAll();
+    };
+    typedef vek_lib::pod_vector<Constraint*> ConstraintDB;
+    typedef vek_lib::pod_vector<Constraint*> UndoList;
+
+    void freeMemory();
+    void undoLevel(bool saveProgress);
+    UndoList* allocUndo();
+    void releaseUndo(UndoList* u);
+    bool simplifySAT();
+    void simplifyShort(Literal p);
+    void markTopLevel();
+    bool conflictOn(Literal p, const Antecedent& a);
+    void appendReason(const Antecedent& a, Literal p, LitVec& out) const;
+    uint32 analyzeConflict(uint32& sw);
+    void minimizeConflictClause(uint32 abstr);
+    bool minimizeLitRedundant(Literal p, uint32 abstr);
+    uint32 levelBit(uint32 dl) const { return 1u << (dl & 31); }
+
+    vek_lib::pod_vector<uint8> varInfo;
+    Assignment assign;
+    ConstraintDB constraints;
+    ConstraintDB learnts;
+    vek_lib::pod_vector<ImpliedLiteral> impliedLits;
+    LitVec conflict_;
+    LitVec cc;
+    vek_lib::pod_vector<DLevel> levels;
+    std::vector<WL> watches; // one record per literal index; resized only between searches
+    PPList post;
+    SelectRandom* randHeur;
+    VarVec* levConflicts;
+    UndoList* undoHead;
+    uint32 units;
+    uint32 binCount;
+    uint32 ternCount;
+    uint32 lastSimplify;
+    uint32 rootLevel_;
+    uint32 btLevel;
+    uint32 numEliminated;
+    bool shuffle;
+};
+
+inline bool Solver::force(const Literal& p, const Antecedent& a) {
+    uint32& w = assign.words[p.var()];
+    ValueRep v = AssignWord::value(w);
+    if (v == value_free) {
+        w = AssignWord::make(decisionLevel(), trueValue(p));
+        assign.reasons[p.var()] = a;
+        assign.trail.push_back(p);
+        return true;
+    }
+    return v == trueValue(p) || conflictOn(p, a);
+}
+
+} // namespace Brelt
+
+#endif

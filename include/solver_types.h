@@ -1,0 +1,150 @@
+#ifndef BRELT_SOLVER_TYPES_H
+#define BRELT_SOLVER_TYPES_H
+
+#include "constraint.h"
+
+#include <utility>
+
+namespace Brelt {
+
+class DecisionHeuristic;
+class SatPreprocessor;
+class AtomIndex;
+
+// Assignment word of a variable:
+// clang-format off
+//   bits 0-1  truth value (free, true, false)
+//   bit  2    seen mark of the positive literal
+//   bit  3    seen mark of the negative literal
+//   bits 4-31 decision level (0 while free)
+// clang-format on
+// Value and level are written together, which clears both marks.
+namespace AssignWord {
+const uint32 valueMask = 3u;
+const uint32 seenPos = 4u;
+const uint32 seenNeg = 8u;
+const uint32 seenBoth = 12u;
+inline ValueRep value(uint32 w) { return ValueRep(w & valueMask); }
+inline uint32 level(uint32 w) { return w >> 4; }
+inline uint32 make(uint32 level, ValueRep v) { return (level << 4) + v; }
+inline uint32 seenBit(Literal p) { return seenPos << p.sign(); }
+} // namespace AssignWord
+
+struct Assignment {
+    // trail[0, front) is propagated; trail[front, end) is true but its watch
+    // lists have not been visited yet.
+    LitVec trail;
+    uint32 front = 0;
+    vek_lib::pod_vector<uint32> words;     // one assignment word per variable
+    vek_lib::pod_vector<Antecedent> reasons; // meaningful only while assigned
+    // Value a variable had when it was last unassigned under progress saving;
+    // may be shorter than the number of variables (missing = free).
+    vek_lib::pod_vector<ValueRep> saved;
+
+    ValueRep value(Var v) const { return AssignWord::value(words[v]); }
+    uint32 level(Var v) const { return AssignWord::level(words[v]); }
+    ValueRep savedValue(Var v) const { return v < saved.size() ? saved[v] : value_free; }
+    void clearValue(Var v);
+    void saveAndClear(Var v);
+};
+
+// A literal that stays implied after backtracking above the level at which
+// it was found, and must be re-asserted there.
+struct ImpliedLiteral {
+    Literal lit;
+    uint32 level;
+    Antecedent ante;
+};
+
+// An open decision level: trail[trailPos] is its decision literal; undo
+// lists the constraints to tell when the level is undone (or null).
+struct DLevel {
+    uint32 trailPos;
+    vek_lib::pod_vector<Constraint*>* undo;
+};
+
+// A generic watch: con->propagate(p, data, s) runs when p becomes true.
+struct Watch {
+    Constraint* con;
+    uint32 data;
+};
+
+struct TernaryWatch {
+    Literal first;
+    Literal second;
+};
+
+// Watch lists of one literal x:
+//  binary:  q means x -> q          (clause ~x v q)
+//  ternary: (q, r) means x -> q v r (clause ~x v q v r)
+//  generic: constraints to call when x becomes true
+struct WL {
+    LitVec binary;
+    vek_lib::pod_vector<TernaryWatch> ternary;
+    vek_lib::pod_vector<Watch> generic;
+};
+
+struct SolverStatistics {
+    // Solve statistics: reset at the start of every solve call.
+    uint64 models = 0;
+    uint64 conflicts = 0;
+    uint64 loops = 0;
+    uint64 choices = 0;
+    uint64 restarts = 0;
+    uint64 conflictLits = 0;
+    uint64 loopLits = 0;
+    uint32 learnt = 0;
+    uint32 learntBinary = 0;
+    uint32 learntTernary = 0;
+    uint32 deleted = 0;
+    float prevACL = 0.0f;  // average conflict level of the previous interval
+    uint32 sumLevels = 0;  // sum of conflict levels since the last restart
+    uint32 cflMark = 0;    // conflicts (low 32 bits) at the last restart
+    // Problem statistics: set by startAddConstraints / endAddConstraints.
+    uint32 vars = 0;
+    uint32 eliminated = 0;
+    uint32 constraints = 0;
+    uint32 binary = 0;
+    uint32 ternary = 0;
+
+    void resetSolve();
+    void addLearnt(uint32 size, Constraint_t::Type t);
+};
+
+// The solver's switches and the objects it owns through them.
+struct SolverStrategies {
+    enum Search { useLearning = 0, noLearning = 1 };
+
+    SolverStrategies();
+    ~SolverStrategies();
+    SolverStrategies(const SolverStrategies&) = delete;
+    SolverStrategies& operator=(const SolverStrategies&) = delete;
+
+    void setHeuristic(DecisionHeuristic* h);      // deletes the old one
+    void setSatPrePro(SatPreprocessor* p);        // deletes the old one
+    void setSymTab(AtomIndex* t);                 // deletes the old one
+    SatPreprocessor* releaseSatPrePro();          // caller takes ownership
+    AtomIndex* releaseSymTab();                   // caller takes ownership
+
+    SatPreprocessor* satPrePro;
+    DecisionHeuristic* heuristic;
+    AtomIndex* symTab;
+    uint32 search;
+    int saveProgress;     // save phases on jumps over more than this many levels; 0 = off
+    uint32 cflMinAntes;   // antecedent kinds usable for strengthening (bit mask)
+    bool recursiveStr;
+    bool randomWatches;
+    uint32 compress;      // learnt clauses of at least this size are contracted
+};
+
+// Bits of the antecedent kinds in SolverStrategies::cflMinAntes.
+namespace CflMin_t {
+const uint32 generic = 1u;
+const uint32 binary = 2u;
+const uint32 ternary = 4u;
+const uint32 all = 7u;
+} // namespace CflMin_t
+
+} // namespace Brelt
+
+#endif

@@ -1,0 +1,7 @@
+#include "satelite.h"
+
+namespace Brelt {
+
+SatPreprocessor::~SatPreprocessor() {}
+
+} // namespace Brelt

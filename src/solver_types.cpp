@@ -1,0 +1,75 @@
+#include "solver_types.h"
+
+#include "heuristics.h"
+#include "program_builder.h"
+#include "satelite.h"
+
+namespace Brelt {
+
+void Assignment::clearValue(Var v) { words[v] = 0; }
+
+void Assignment::saveAndClear(Var v) {
+    if (saved.size() <= v) saved.resize(words.size(), value_free);
+    saved[v] = AssignWord::value(words[v]);
+    words[v] = 0;
+}
+
+void SolverStatistics::resetSolve() {
+    models = conflicts = loops = choices = restarts = conflictLits = loopLits = 0;
+    learnt = learntBinary = learntTernary = deleted = 0;
+    prevACL = 0.0f;
+    sumLevels = cflMark = 0;
+}
+
+void SolverStatistics::addLearnt(uint32 size, Constraint_t::Type t) {
+    ++learnt;
+    if (t == Constraint_t::typeConflict) conflictLits += size;
+    if (t == Constraint_t::typeLoop) {
+        loopLits += size;
+        ++loops;
+    }
+    learntBinary += (size == 2);
+    learntTernary += (size == 3);
+}
+
+SolverStrategies::SolverStrategies()
+    : satPrePro(nullptr), heuristic(new SelectFirst()), symTab(nullptr), search(useLearning),
+      saveProgress(0), cflMinAntes(CflMin_t::all), recursiveStr(false), randomWatches(false),
+      compress(250) {}
+
+SolverStrategies::~SolverStrategies() {
+    delete symTab;
+    delete heuristic;
+    delete satPrePro;
+}
+
+void SolverStrategies::setHeuristic(DecisionHeuristic* h) {
+    if (h != heuristic) {
+        delete heuristic;
+        heuristic = h;
+    }
+}
+void SolverStrategies::setSatPrePro(SatPreprocessor* p) {
+    if (p != satPrePro) {
+        delete satPrePro;
+        satPrePro = p;
+    }
+}
+void SolverStrategies::setSymTab(AtomIndex* t) {
+    if (t != symTab) {
+        delete symTab;
+        symTab = t;
+    }
+}
+SatPreprocessor* SolverStrategies::releaseSatPrePro() {
+    SatPreprocessor* p = satPrePro;
+    satPrePro = nullptr;
+    return p;
+}
+AtomIndex* SolverStrategies::releaseSymTab() {
+    AtomIndex* t = symTab;
+    symTab = nullptr;
+    return t;
+}
+
+} // namespace Brelt
