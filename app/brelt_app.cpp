@@ -1,0 +1,340 @@
+#include "brelt_app.h"
+
+#include "alarm.h"
+#include "clause.h"
+#include "program_builder.h"
+#include "reader.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace Brelt {
+
+const char* const versionString_g = "1.0.0";
+
+namespace po = ProgramOptions;
+
+Application& Application::instance() {
+    static Application app;
+    return app;
+}
+
+Application::Application()
+    : firstModelTime(-1.0), lastModelTime(-1.0), facade(nullptr), done(0) {}
+
+// ---------------------------------------------------------------------------
+// Options
+// ---------------------------------------------------------------------------
+
+void Application::initOptions(po::OptionGroup& visible, po::OptionGroup& hidden) {
+    config.solver = &solver;
+    options.setConfig(&config);
+    options.initOptions(visible, hidden);
+    po::OptionGroup basic("Basic Options");
+    basic.addOptions()("lemma-out", po::value<std::string>(&lemmaOut),
+                       "Write learnt lemmas to <file> on exit", "<file>")(
+        "lemma-in", po::value<std::string>(&lemmaIn), "Read additional clauses from <file>",
+        "<file>");
+    visible.addOptions(basic, true);
+    generic.verbose = 1;
+}
+
+void Application::addDefaults(std::string& defaults) {
+    options.addDefaults(defaults);
+    defaults += "  --verbose=1";
+}
+
+bool Application::validateOptions(po::OptionValues& values, Messages& m) {
+    return options.validateOptions(values, m);
+}
+
+// ---------------------------------------------------------------------------
+// Running
+// ---------------------------------------------------------------------------
+
+int Application::run(int argc, char** argv) {
+    if (!parse(argc, argv, parsePositional)) throw std::runtime_error(messages.error);
+    if (generic.help) {
+        printHelp();
+        return 0;
+    }
+    if (generic.version) {
+        printVersion();
+        return 0;
+    }
+    for (const std::string& w : messages.warning) warnings.push_back(w);
+    facade = nullptr;
+    installSigHandlers();
+    std::istream& in = getStream();
+    StreamInput input(in, detectFormat(in));
+    switch (input.format()) {
+    case Input::SMODELS:
+        output.reset(new AspOutput(options.basic.asp09));
+        if (config.onlyPre || options.basic.asp09) generic.verbose = 0;
+        break;
+    case Input::DIMACS: output.reset(new SatOutput()); break;
+    case Input::OPB: output.reset(new PbOutput(generic.verbose > 1)); break;
+    }
+    BreltFacade f;
+    facade = &f;
+    timers[0].start();
+    f.solve(input, config, this);
+    timers[0].stop();
+    ++done; // from now on a signal prints nothing
+    if (options.basic.timeLimit > 0) setAlarm(0);
+    printResult(reasonEnd);
+    const BreltFacade::Result r = f.result();
+    facade = nullptr;
+    return r == BreltFacade::resultUnsat ? 20 : r == BreltFacade::resultSat ? 10 : 0;
+}
+
+std::istream& Application::getStream() {
+    std::vector<std::string>& files = generic.input;
+    if (!files.empty() && files[0] != "stdin") {
+        static std::ifstream file;
+        if (!file.is_open()) {
+            file.open(files[0].c_str(), std::ios::in | std::ios::binary);
+            if (!file.is_open()) throw std::runtime_error("Can not read from '" + files[0] + "'");
+        }
+        return file;
+    }
+    files.assign(1, "stdin");
+    return std::cin;
+}
+
+void Application::printHelp() const {
+    const char* usage = "brelt [number] [options]";
+    std::printf("Corvane, based upon brelt %s\n", versionString_g);
+    std::printf("\nusage: %s\n", usage);
+    std::fputs(helpText().c_str(), stdout);
+    std::printf("\nusage: %s\n", usage);
+    std::printf("Default commandline:\nbrelt %s\n", defaultCommandLine().c_str());
+    std::fflush(stdout);
+}
+
+void Application::printVersion() const {
+    std::printf("Corvane, based upon brelt %s\n", versionString_g);
+    std::printf("A conflict-driven solver for logic programs, CNF formulas and "
+                "pseudo-Boolean problems.\n"
+                "This is free software: you may use, copy and share it.\n");
+    std::fflush(stdout);
+}
+
+void Application::status(int level, const char* fmt, ...) const {
+    if (generic.verbose < level) return;
+    std::fputs(output ? output->comment : "", stdout);
+    va_list args;
+    va_start(args, fmt);
+    std::vprintf(fmt, args);
+    va_end(args);
+    std::fflush(stdout);
+}
+
+void Application::flushWarnings() {
+    while (!warnings.empty()) {
+        std::fprintf(stderr, "Warning: %s\n", warnings.back().c_str());
+        warnings.pop_back();
+    }
+    std::fflush(stderr);
+}
+
+// ---------------------------------------------------------------------------
+// Facade callbacks
+// ---------------------------------------------------------------------------
+
+void Application::state(BreltFacade::Event e, BreltFacade& f) {
+    const BreltFacade::State st = f.state();
+    if (e == BreltFacade::eventStateEnter) {
+        flushWarnings();
+        if (st == BreltFacade::stateRead) {
+            status(1, "Corvane, based upon brelt version %s\n", versionString_g);
+            std::string name = generic.input.empty() ? "stdin" : generic.input[0];
+            if (name.size() >= 40) name = "..." + name.substr(name.size() - 38);
+            status(1, "Reading from %s\n", name.c_str());
+            status(2, "Reading      : ");
+        } else if (st == BreltFacade::statePreprocess) {
+            status(2, "Preprocessing: ");
+        } else if (st == BreltFacade::stateSolve) {
+            status(1, "Solving...\n");
+        }
+        timers[st].start();
+    } else {
+        timers[st].stop();
+        if (generic.verbose > 1 &&
+            (st == BreltFacade::stateRead || st == BreltFacade::statePreprocess)) {
+            std::printf("%.3f\n", timers[st].total());
+            std::fflush(stdout);
+        }
+    }
+}
+
+void Application::event(BreltFacade::Event e, BreltFacade&) {
+    if (e == BreltFacade::eventModel) {
+        Timer& t = timers[BreltFacade::stateSolve];
+        t.stop();
+        t.start();
+        lastModelTime = t.total();
+        if (firstModelTime < 0.0) firstModelTime = lastModelTime;
+        if (options.basic.quiet) return;
+        status(1, "Answer: %llu\n", static_cast<unsigned long long>(solver.stats.models));
+        output->printModel(solver, *config.solve.enumerator);
+    } else if (e == BreltFacade::eventProgramPrepared) {
+        if (config.onlyPre) {
+            status(0, "Vars: %u, Constraints: %u\n", solver.numVars(), solver.numConstraints());
+            AtomIndex* symTab = solver.strategies.releaseSymTab();
+            solver.reset(); // frees the memory of the problem that is not solved
+            solver.strategies.setSymTab(symTab);
+        } else {
+            if (!lemmaIn.empty()) readLemmas();
+            output->initSolve(solver, nullptr);
+        }
+    }
+}
+
+void Application::warning(const char* msg) { warnings.push_back(msg); }
+
+// ---------------------------------------------------------------------------
+// Result block
+// ---------------------------------------------------------------------------
+
+void Application::printResult(ReasonEnd end) {
+    const Enumerator& e = *config.solve.enumerator;
+    const bool complete = end == reasonEnd && !facade->more();
+    if (config.onlyPre && end == reasonEnd) {
+        if (facade->result() != BreltFacade::resultUnsat) {
+            status(0, "Search not started because of option '--pre'!\n");
+        }
+        output->printSolution(solver, e, complete);
+        return;
+    }
+    output->printSolution(solver, e, complete);
+    if (generic.verbose > 0) printSummary(end, complete);
+    if (options.basic.stats) output->printStats(solver.stats, e);
+    std::fflush(stdout);
+    if (!lemmaOut.empty()) {
+        try {
+            writeLemmas();
+        } catch (const std::exception& ex) {
+            std::fprintf(stderr, "brelt ERROR: %s\n", ex.what());
+            std::fflush(stderr);
+        }
+    }
+}
+
+void Application::printSummary(ReasonEnd end, bool complete) {
+    const char* p = output->comment;
+    const int w = 12 - static_cast<int>(std::strlen(p));
+    if (end == reasonTimeout) std::printf("\n%sTIME LIMIT  : 1\n", p);
+    else if (end == reasonInterrupt) std::printf("\n%sINTERRUPTED : 1\n", p);
+    const unsigned long long models = solver.stats.models;
+    std::printf("\n%s%-*s: ", p, w, "Models");
+    if (complete) {
+        std::printf("%-6llu\n", models);
+    } else {
+        char buf[32];
+        std::snprintf(buf, sizeof(buf), "%llu+", models);
+        std::printf("%-6s\n", buf);
+    }
+    const bool solved = facade->state() == BreltFacade::stateSolve;
+    const double solving = solved ? timers[BreltFacade::stateSolve].total() : 0.0;
+    const double first = firstModelTime < 0.0 ? 0.0 : firstModelTime;
+    const double last = lastModelTime < 0.0 ? 0.0 : lastModelTime;
+    std::printf("%s%-*s: %.3fs (Solving: %.2fs/1st Model: %.2fs/Unsat: %.2fs)\n", p, w, "Time",
+                timers[0].total(), solving, first, complete ? solving - last : 0.0);
+}
+
+// ---------------------------------------------------------------------------
+// Lemma files: clauses in DIMACS syntax without a problem line
+// ---------------------------------------------------------------------------
+
+void Application::readLemmas() {
+    std::ifstream in(lemmaIn.c_str());
+    if (!in.is_open()) throw std::runtime_error("Could not open file: " + lemmaIn);
+    ClauseCreator cc(&solver);
+    bool ok = true;
+    while (ok) {
+        in >> std::ws;
+        const int c = in.peek();
+        if (c == 'c' || c == 'p') {
+            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            continue;
+        }
+        cc.start();
+        int lit;
+        bool terminated = false;
+        while (in >> lit) {
+            if (lit == 0) {
+                terminated = true;
+                break;
+            }
+            const unsigned v = lit < 0 ? 0u - static_cast<unsigned>(lit) : static_cast<unsigned>(lit);
+            if (v > solver.numVars()) throw std::runtime_error("Bad variable in file: " + lemmaIn);
+            cc.add(Literal(v, lit < 0));
+        }
+        if (!terminated) break;
+        cc.simplify();
+        ok = cc.end();
+    }
+    if (!in.eof() && !solver.hasConflict()) {
+        throw std::runtime_error("Error reading file: " + lemmaIn);
+    }
+}
+
+void Application::writeLemmas() {
+    FILE* out = std::fopen(lemmaOut.c_str(), "w");
+    if (!out) throw std::runtime_error("Could not open file: " + lemmaOut);
+    LitVec lits;
+    bool failed = false;
+    for (uint32 i = 0; i != solver.numLearntConstraints() && !failed; ++i) {
+        const LearntConstraint& c = solver.getLearnt(i);
+        if (c.type() != Constraint_t::typeConflict) continue;
+        lits.clear();
+        static_cast<const Clause&>(c).toLits(lits);
+        for (const Literal p : lits) std::fprintf(out, "%s%u ", p.sign() ? "-" : "", p.var());
+        std::fputs("0\n", out);
+        failed = std::ferror(out) != 0;
+    }
+    failed = std::fclose(out) != 0 || failed;
+    if (failed) throw std::runtime_error("Error writing file: " + lemmaOut);
+}
+
+// ---------------------------------------------------------------------------
+// Signals and the time limit
+// ---------------------------------------------------------------------------
+
+void Application::installSigHandlers() {
+    for (int sig : {SIGINT, SIGTERM}) {
+        if (std::signal(sig, sigHandler) == SIG_IGN) std::signal(sig, SIG_IGN);
+    }
+    if (options.basic.timeLimit > 0) {
+        setAlarmHandler(sigHandler);
+        if (setAlarm(static_cast<unsigned>(options.basic.timeLimit)) == 0) {
+            warnings.push_back("Could not set time limit!");
+        }
+    }
+}
+
+void Application::sigHandler(int sig) {
+    instance().kill(sig == SIGALRM ? reasonTimeout : reasonInterrupt);
+}
+
+// Prints the result block once and terminates at once: the search cannot be
+// resumed from inside a signal handler.
+void Application::kill(ReasonEnd end) {
+    if (done != 0) return;
+    ++done;
+    for (Timer& t : timers) t.stop();
+    std::fputs("\n*** INTERRUPTED! ***\n", stderr);
+    if (facade && facade->state() != BreltFacade::stateStart) printResult(end);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(solver.stats.models > 0 ? 10 : 0);
+}
+
+} // namespace Brelt

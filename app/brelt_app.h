@@ -1,0 +1,72 @@
+#ifndef BRELT_APP_BRELT_APP_H
+#define BRELT_APP_BRELT_APP_H
+
+#include "app_options.h"
+#include "brelt_facade.h"
+#include "brelt_options.h"
+#include "brelt_output.h"
+#include "solver.h"
+#include "timer.h"
+
+#include <csignal>
+#include <istream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Brelt {
+
+extern const char* const versionString_g;
+
+// The command-line program: parses the options, opens the input, runs the
+// facade with itself as callback, prints models and the result block, reads
+// and writes lemma files, enforces the time limit and reacts to signals.
+class Application : public AppOptions, public BreltFacade::Callback {
+public:
+    static Application& instance();
+    // Runs the program; the result is the exit code (10 sat, 20 unsat, 0 unknown).
+    int run(int argc, char** argv);
+
+    void state(BreltFacade::Event e, BreltFacade& f) override;
+    void event(BreltFacade::Event e, BreltFacade& f) override;
+    void warning(const char* msg) override;
+
+private:
+    enum ReasonEnd { reasonTimeout = 0, reasonInterrupt = 1, reasonEnd = 2 };
+
+    Application();
+    void initOptions(ProgramOptions::OptionGroup& visible,
+                     ProgramOptions::OptionGroup& hidden) override;
+    void addDefaults(std::string& defaults) override;
+    bool validateOptions(ProgramOptions::OptionValues& values, Messages& m) override;
+
+    void printHelp() const;
+    void printVersion() const;
+    void printResult(ReasonEnd end);
+    void printSummary(ReasonEnd end, bool complete);
+    void status(int level, const char* fmt, ...) const;
+    void flushWarnings();
+    std::istream& getStream();
+    void readLemmas();
+    void writeLemmas();
+    void installSigHandlers();
+    static void sigHandler(int sig);
+    void kill(ReasonEnd end);
+
+    Solver solver;
+    BreltConfig config;
+    BreltOptions options;
+    std::string lemmaIn;
+    std::string lemmaOut;
+    std::vector<std::string> warnings;
+    Timer timers[4]; // overall, reading, preprocessing, solving
+    double firstModelTime;
+    double lastModelTime;
+    BreltFacade* facade;
+    std::unique_ptr<OutputFormat> output;
+    volatile std::sig_atomic_t done; // non-zero once the run ended or was interrupted
+};
+
+} // namespace Brelt
+
+#endif
