@@ -290,11 +290,12 @@ bool Solver::assume(const Literal& p) {
 bool Solver::unitPropagate() {
     const uint32 dl = decisionLevel();
     const bool learning = strategies.search != SolverStrategies::noLearning;
+    uint32* const words = assign.words.begin(); // the table does not grow while propagating
     while (assign.front != assign.trail.size()) {
         const Literal p = assign.trail[assign.front++];
         WL& wl = watches[p.index()];
         for (const Literal q : wl.binary) {
-            uint32& w = assign.words[q.var()];
+            uint32& w = words[q.var()];
             ValueRep v = AssignWord::value(w);
             if (v == value_free) {
                 w = AssignWord::make(dl, trueValue(q));
@@ -307,10 +308,12 @@ bool Solver::unitPropagate() {
             }
         }
         for (const TernaryWatch& t : wl.ternary) {
-            if (isTrue(t.first) || isTrue(t.second)) continue;
-            if (isFalse(t.second)) {
+            const ValueRep v1 = AssignWord::value(words[t.first.var()]);
+            const ValueRep v2 = AssignWord::value(words[t.second.var()]);
+            if (v1 == trueValue(t.first) || v2 == trueValue(t.second)) continue;
+            if (v2 != value_free) { // t.second is false
                 if (!force(t.first, Antecedent(p, ~t.second))) return false;
-            } else if (isFalse(t.first) && !force(t.second, Antecedent(p, ~t.first))) {
+            } else if (v1 != value_free && !force(t.second, Antecedent(p, ~t.first))) {
                 return false;
             }
         }

@@ -130,7 +130,7 @@ public:
         assert(at <= size_);
         T tmp = x;
         if (size_ + n > cap_) grow(checkedSize(size_, n));
-        std::memmove(buf_ + at + n, buf_ + at, (size_ - at) * sizeof(T));
+        if (at != size_) std::memmove(buf_ + at + n, buf_ + at, (size_ - at) * sizeof(T));
         detail::fill(buf_ + at, buf_ + at + n, tmp);
         size_ += n;
         return buf_ + at;
@@ -138,7 +138,7 @@ public:
     iterator erase(iterator pos) { return erase(pos, pos + 1); }
     iterator erase(iterator first, iterator last) {
         assert(begin() <= first && first <= last && last <= end());
-        std::memmove(first, last, static_cast<size_t>(end() - last) * sizeof(T));
+        if (last != end()) std::memmove(first, last, static_cast<size_t>(end() - last) * sizeof(T));
         size_ -= static_cast<size_type>(last - first);
         return first;
     }

@@ -1,0 +1,144 @@
+#ifndef BRELT_APP_BRELT_FACADE_H
+#define BRELT_APP_BRELT_FACADE_H
+
+#include "reader.h"
+#include "solve_algorithms.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Brelt {
+
+class Solver;
+
+// Options of the logic-program front end.
+struct ApiOptions {
+    int transExt = 0;       // extended-rule mode of the program builder (0 = keep all)
+    int reasonStrategy = 0; // loop-formula representation of the unfounded-set check
+    int eqIters = 5;        // equivalence preprocessing: -1 to fixpoint, 0 off, else iterations
+    bool backprop = false;
+    bool suppModels = false; // supported models: no unfounded-set check
+};
+
+struct EnumerateOptions {
+    int numModels = -1;         // -1: not given, the facade chooses 1 or 0 (all)
+    int projectOpts = 7;        // octal projection options of the backtracking enumerator
+    std::vector<int> optValues; // initial bounds of the objective functions
+    bool optIgnore = false;
+    bool optAll = false;
+    bool optHeu = false;
+    bool project = false;
+    bool recordSolutions = false;
+    bool restartOnModel = false;
+    bool brave = false;
+    bool cautious = false;
+
+    // A new enumerator for these options; throws BreltError for a mode this build lacks.
+    Enumerator* createEnumerator() const;
+};
+
+// Names the decision heuristic and its parameters; the object is made by the facade.
+class DecisionHeuristic;
+class ProgramBuilder;
+
+struct HeuristicOptions {
+    std::string name = "berkmin"; // berkmin, vmtf, vsids, unit or none
+    int lookahead = 3;            // 0 atom, 1 body, 2 hybrid, 3 no lookahead
+    int initialLookahead = -1;    // -1: not given
+    int loopsInHeu = -1;          // -1: the heuristic's default, 1 on, else off
+    int heuParam = -1;            // Berkmin: nogoods examined; Vmtf: literals moved
+    bool berkMoms = true;
+    bool berkHuang = false;
+    bool nant = false;
+
+    // A new heuristic as named; throws BreltError for one this build lacks.
+    DecisionHeuristic* createHeuristic() const;
+};
+
+struct BreltConfig {
+    // Checks the combination of options and switches lookback settings off in
+    // no-learning mode; false with err set if the options conflict.
+    bool validate(std::string& err);
+
+    ApiOptions api;
+    EnumerateOptions enumerate;
+    SolveParams solve;
+    HeuristicOptions heuristic;
+    Solver* solver = nullptr; // not owned
+    bool onlyPre = false;     // stop after preprocessing
+};
+
+struct IncrementalConfig {
+    uint32 minSteps = 0;
+    uint32 maxSteps = UINT32_MAX;
+    bool stopUnsat = false; // stop at the first unsatisfiable step instead of the first satisfiable
+    bool keepLearnts = false;
+    bool keepHeuristic = false;
+};
+
+
+// Runs one solving job in fixed phases (read, preprocess, solve) and reports
+// every phase change, every model, the result and every warning through a
+// Callback. It is the report of the enumerator it installs.
+class BreltFacade : public Enumerator::Report {
+public:
+    enum Result { resultUnsat = 0, resultSat = 1, resultUnknown = 2 };
+    enum State { stateStart = 0, stateRead = 1, statePreprocess = 2, stateSolve = 3 };
+    enum Event {
+        eventStateEnter = 0,
+        eventStateExit = 1,
+        eventProgramPrepared = 2,
+        eventModel = 4
+    };
+
+    class Callback {
+    public:
+        Callback() = default;
+        Callback(const Callback&) = delete;
+        Callback& operator=(const Callback&) = delete;
+        virtual ~Callback();
+        // A state is entered or left; the state is f.state().
+        virtual void state(Event e, BreltFacade& f) = 0;
+        virtual void event(Event e, BreltFacade& f) = 0;
+        virtual void warning(const char* msg) = 0;
+    };
+
+    BreltFacade();
+
+    void solve(Input& in, BreltConfig& cfg, Callback* cb);
+
+    Result result() const { return result_; }
+    State state() const { return state_; }
+    uint32 step() const { return step_; }
+    // The search stopped early: further models may exist.
+    bool more() const { return more_; }
+    ProgramBuilder* api() const { return nullptr; }
+    const BreltConfig& config() const { return *config_; }
+    Input::Format format() const { return input_->format(); }
+
+    void reportModel(const Solver& s, const Enumerator& e) override;
+    void reportSolution(const Solver& s, const Enumerator& e, bool complete) override;
+    void warning(const char* msg);
+
+private:
+    void init(Input& in, BreltConfig& cfg, Callback* cb);
+    void validateWeak();
+    void enter(State s);
+    void leave();
+    bool read();
+    bool preprocess();
+    uint32 computeProblemSize() const;
+
+    BreltConfig* config_;
+    Callback* callback_;
+    Input* input_;
+    Result result_;
+    State state_;
+    uint32 step_;
+    bool more_;
+};
+
+} // namespace Brelt
+
+#endif

@@ -1,0 +1,495 @@
+#include "brelt_options.h"
+
+#include "brelt_facade.h"
+#include "heuristics.h"
+#include "satelite.h"
+#include "solver.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace Brelt {
+
+namespace po = ProgramOptions;
+
+namespace {
+
+// Codes of the enumerations that the records of the configuration hold as ints.
+namespace ExtRule_t {
+const int no = 0, all = 1, choice = 2, card = 3, weight = 4, integ = 5, dynamic = 6;
+} // namespace ExtRule_t
+namespace Reason_t {
+const int common = 0, distinct = 1, shared = 2, no = 3;
+} // namespace Reason_t
+namespace Look_t {
+const int atom = 0, body = 1, hybrid = 2, no = 3;
+} // namespace Look_t
+
+// Numbers of the restart sequence come as doubles; negative ones mean 0.
+uint32 toUint32(double d) {
+    if (!(d > 0.0)) return 0;
+    if (d >= 4294967295.0) return UINT32_MAX;
+    return static_cast<uint32>(d);
+}
+
+typedef std::pair<const char*, int> WordCode;
+
+// A word option: a bool text selects yesCode or noCode, any other text must be
+// one of the words (compared in lower case).
+template <std::size_t N>
+bool mapWord(const std::string& text, int yesCode, int noCode, const WordCode (&words)[N],
+             int& out) {
+    std::string t = po::toLower(text);
+    bool b;
+    if (po::parseValue(t, b)) {
+        out = b ? yesCode : noCode;
+        return true;
+    }
+    for (const WordCode& w : words) {
+        if (t == w.first) {
+            out = w.second;
+            return true;
+        }
+    }
+    return false;
+}
+
+void installSatElite(SolverStrategies& strategies, const SatEliteLimits& limits) {
+    SatElite* pre = new SatElite();
+    pre->maxIters = static_cast<uint32>(limits.maxIters);
+    pre->maxOcc = static_cast<uint32>(limits.maxOcc);
+    pre->maxTime = limits.maxTime;
+    strategies.setSatPrePro(pre);
+}
+
+} // namespace
+
+bool parseValue(const std::string&, SolverStrategiesWrapper&) { return false; }
+bool parseValue(const std::string&, SolveOptionsWrapper&) { return false; }
+
+bool mapSeed(const std::string& text, int& seed) {
+    if (!po::parseValue(text, seed)) return false;
+    if (seed > 0) randSeed_g = static_cast<uint32>(seed);
+    return seed > 0 || seed == -1;
+}
+
+bool mapHeuristic(const std::string& text, std::string& name) {
+    std::string h = po::toLower(text);
+    if (h != "berkmin" && h != "vmtf" && h != "vsids" && h != "unit" && h != "none") return false;
+    name = h;
+    return true;
+}
+
+bool parseExtendedRuleMode(const std::string& text, int& mode) {
+    static const WordCode words[] = {{"all", ExtRule_t::all},     {"choice", ExtRule_t::choice},
+                                     {"card", ExtRule_t::card},   {"weight", ExtRule_t::weight},
+                                     {"integ", ExtRule_t::integ}, {"dynamic", ExtRule_t::dynamic}};
+    return mapWord(text, ExtRule_t::all, ExtRule_t::no, words, mode);
+}
+
+bool parseReasonStrategy(const std::string& text, int& strategy) {
+    static const WordCode words[] = {{"common", Reason_t::common},
+                                     {"shared", Reason_t::shared},
+                                     {"distinct", Reason_t::distinct}};
+    return mapWord(text, Reason_t::common, Reason_t::no, words, strategy);
+}
+
+bool parseLookaheadType(const std::string& text, int& type) {
+    static const WordCode words[] = {
+        {"atom", Look_t::atom}, {"body", Look_t::body}, {"hybrid", Look_t::hybrid}};
+    return mapWord(text, Look_t::atom, Look_t::no, words, type);
+}
+
+bool parseSatElite(const std::string& text, bool& install, SatEliteLimits& limits) {
+    limits = SatEliteLimits();
+    std::vector<int> list;
+    bool b;
+    if (text == "1") {
+        list.push_back(1); // a list, although "1" also reads as yes
+    } else if (po::parseValue(text, b)) {
+        install = b;
+        return true;
+    } else if (!po::parseValue(text, list)) {
+        return false;
+    }
+    install = true;
+    int* fields[3] = {&limits.maxIters, &limits.maxOcc, &limits.maxTime};
+    for (std::size_t i = 0; i != list.size() && i != 3; ++i) *fields[i] = list[i];
+    return true;
+}
+
+bool mapSatElite(const std::string& text, SolverStrategiesWrapper& s) {
+    bool install;
+    SatEliteLimits limits;
+    if (!parseSatElite(text, install, limits)) return false;
+    if (install) installSatElite(*s.strategies, limits);
+    return true;
+}
+
+bool mapSaveProg(const std::string& text, SolverStrategiesWrapper& s) {
+    int n = 1;
+    if (!text.empty() && !po::parseValue(text, n)) return false;
+    s.strategies->saveProgress = n;
+    return true;
+}
+
+bool mapStrengthen(const std::string& text, SolverStrategiesWrapper& s) {
+    static const WordCode words[] = {{"all", int(CflMin_t::all)},
+                                     {"bin", int(CflMin_t::binary)},
+                                     {"tern", int(CflMin_t::binary | CflMin_t::ternary)}};
+    int mode;
+    if (!mapWord(text, int(CflMin_t::all), 0, words, mode)) return false;
+    s.strategies->cflMinAntes = static_cast<uint32>(mode);
+    return true;
+}
+
+bool mapContract(const std::string& text, SolverStrategiesWrapper& s) {
+    int n;
+    if (!po::parseValue(text, n)) return false;
+    s.strategies->compress = n == 0 ? UINT32_MAX : static_cast<uint32>(n);
+    return true;
+}
+
+bool mapRandFreq(const std::string& text, SolveOptionsWrapper& p) {
+    double f;
+    if (!po::parseValue(text, f)) return false;
+    if (f >= 0.0 && f <= 1.0) p.params->randFreq = f;
+    return true;
+}
+
+bool mapRandProb(const std::string& text, SolveOptionsWrapper& p) {
+    bool b;
+    if (po::parseValue(text, b)) {
+        if (b) {
+            p.params->randRuns = 50;
+            p.params->randConflicts = 20;
+        }
+        return true;
+    }
+    std::pair<int, int> runs(0, 0);
+    if (!po::parseValue(text, runs)) return false;
+    if (runs.first != 0 && runs.second != 0) {
+        p.params->randRuns = static_cast<uint32>(runs.first);
+        p.params->randConflicts = static_cast<uint32>(runs.second);
+    }
+    return true;
+}
+
+bool mapRestarts(const std::string& text, SolveOptionsWrapper& p) {
+    SolveParams& sp = *p.params;
+    bool b;
+    if (po::parseValue(text, b)) {
+        if (!b) {
+            sp.restartBase = 0;
+            sp.restartInc = 0.0;
+            sp.restartOuter = 0;
+        }
+        return true;
+    }
+    std::vector<double> v;
+    if (!po::parseValue(text, v) || v.empty() || v.size() > 3) return false;
+    v.resize(3, 0.0);
+    sp.restartBase = toUint32(v[0]);
+    sp.restartOuter = toUint32(v[2]);
+    // A factor in (0, 1) would shrink the intervals; it keeps the previous one.
+    if (v[1] >= 1.0 || v[1] == 0.0) sp.restartInc = v[1];
+    return true;
+}
+
+bool mapShuffle(const std::string& text, SolveOptionsWrapper& p) {
+    std::pair<int, int> s(0, 0);
+    if (!po::parseValue(text, s)) return false;
+    p.params->shuffleFirst = static_cast<uint32>(s.first);
+    p.params->shuffleNext = static_cast<uint32>(s.second);
+    return true;
+}
+
+bool mapReduce(const std::string& text, SolveOptionsWrapper& p) {
+    SolveParams& sp = *p.params;
+    bool b;
+    if (po::parseValue(text, b)) {
+        sp.noDeletion = !b;
+        return true;
+    }
+    std::vector<double> v;
+    if (!po::parseValue(text, v) || v.size() > 3) return false;
+    const double defaults[3] = {3.0, 1.1, 3.0};
+    for (std::size_t i = v.size(); i < 3; ++i) v.push_back(defaults[i]);
+    sp.reduceBase = std::max(v[0], 0.0001);
+    sp.reduceInc = std::max(v[1], 1.0);
+    sp.reduceMaxF = std::max(v[2], 0.0001);
+    return true;
+}
+
+void BasicOptions::initOptions(po::OptionGroup& visible) {
+    po::OptionGroup basic("Basic Options");
+    po::OptionGroupInitHelper add = basic.addOptions();
+    add("stats", po::bool_switch(&stats), "Print extended statistics");
+    add("quiet,q", po::bool_switch(&quiet), "Do not print models");
+    add("asp09", po::bool_switch(&asp09), "Write output in ASP Competition'09 format");
+    add("time-limit", po::value<int>(&timeLimit), "Set time limit to <n> seconds", "<n>");
+    visible.addOptions(basic, true);
+}
+
+void GeneralOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidden) {
+    EnumerateOptions& e = config->enumerate;
+    ApiOptions& api = config->api;
+    po::OptionGroup general("Brelt - General Options");
+    po::OptionGroupInitHelper add = general.addOptions();
+    add("number,n", po::value<int>(&e.numModels),
+        "Enumerate at most <num> models (0 for all)\n"
+        "      Default: 1 (0 when optimizing/computing consequences)",
+        "<num>");
+    add("seed", po::value<int>()->parser(mapSeed), "Set random number generator's seed to <num>\n",
+        "<num>");
+    add("solution-recording", po::bool_switch(&e.recordSolutions),
+        "Add conflicts for computed models");
+    add("restart-on-model", po::bool_switch(&e.restartOnModel),
+        "Restart (instead of backtrack) after each model");
+    add("project", po::bool_switch(&e.project),
+        "Project models to named atoms in enumeration mode\n");
+    add("brave", po::bool_switch(&e.brave), "Compute brave consequences");
+    add("cautious", po::bool_switch(&e.cautious), "Compute cautious consequences\n");
+    add("pre", po::bool_switch(&config->onlyPre), "Run ASP preprocessor and exit");
+    add("opt-all", po::bool_switch(&e.optAll), "Compute all optimal models");
+    add("opt-ignore", po::bool_switch(&e.optIgnore), "Ignore minimize statements");
+    add("opt-heu", po::bool_switch(&e.optHeu), "Consider minimize statements in heuristics");
+    add("opt-value", po::value<std::vector<int>>(),
+        "Initialize objective function(s)\n"
+        "      Valid:   <n1[,n2,n3,...]>\n",
+        "<arg>");
+    add("supp-models", po::bool_switch(&api.suppModels),
+        "Compute supported models (disable unfounded set check)\n");
+    add("trans-ext", po::value<int>(&api.transExt)->parser(parseExtendedRuleMode),
+        "Configure handling of Lparse-like extended rules\n"
+        "      Default: no\n"
+        "      Valid:   all, choice, card, weight, integ, dynamic, no\n"
+        "        all    : Transform all extended rules to basic rules\n"
+        "        choice : Transform choice rules, but keep cardinality and weight rules\n"
+        "        card   : Transform cardinality rules, but keep choice and weight rules\n"
+        "        weight : Transform cardinality and weight rules, but keep choice rules\n"
+        "        integ  : Transform cardinality integrity constraints\n"
+        "        dynamic: Transform \"simple\" extended rules, but keep more complex ones\n"
+        "        no     : Do not transform extended rules\n",
+        "<arg>");
+    add("eq", po::value<int>(&api.eqIters),
+        "Configure equivalence preprocessing\n"
+        "      Default: 5\n"
+        "      Valid:\n"
+        "        -1 : Run to fixpoint\n"
+        "        0  : Do not run equivalence preprocessing\n"
+        "        > 0: Run for at most <n> iterations",
+        "<n>");
+    add("backprop", po::bool_switch(&api.backprop),
+        "Enable backpropagation in ASP-preprocessing\n");
+    add("sat-prepro",
+        po::value<SolverStrategiesWrapper>(&strategies)->implicit()->parser(mapSatElite),
+        "Configure SatELite-like preprocessing\n"
+        "      Default: no\n"
+        "      Valid:   yes, no, <n1[,n2,n3]>\n"
+        "        <n1>: Run for at most <n1> iterations           (-1=run to fixpoint)\n"
+        "        <n2>: Run variable elimination with cutoff <n2> (-1=no cutoff)\n"
+        "        <n3>: Run for at most <n3> seconds              (-1=no time limit)\n"
+        "        yes : Run to fixpoint, no cutoff and no time limit\n",
+        "<opts>");
+    visible.addOptions(general);
+    hidden.addOptions()("project-opt", po::value<int>(&e.projectOpts),
+                        "Additional options for projection as octal digit\n", "<arg>");
+}
+
+void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidden) {
+    HeuristicOptions& h = config->heuristic;
+    SolveParams& p = config->solve;
+    po::OptionGroup searchGroup("Brelt - Search Options");
+    po::OptionGroupInitHelper add = searchGroup.addOptions();
+    add("no-lookback", po::bool_switch(),
+        "Disable lookback strategies (learning, backjumping,...)\n");
+    add("lookahead", po::value<int>(&h.lookahead)->implicit()->parser(parseLookaheadType),
+        "Configure failed-literal detection (fld)\n"
+        "      Default: no (atom, if --nolookback)\n"
+        "      Valid:   atom, body, hybrid, no\n"
+        "        atom  : Apply failed-literal detection to atoms\n"
+        "        body  : Apply failed-literal detection to bodies\n"
+        "        hybrid: Apply Nomore++-like failed-literal detection\n"
+        "        no    : Do not apply failed-literal detection",
+        "<arg>");
+    add("initial-lookahead", po::value<int>(&h.initialLookahead), "Restrict fld to <n> decisions\n",
+        "<n>");
+    add("heuristic", po::value<std::string>(&h.name)->parser(mapHeuristic),
+        "Configure decision heuristic\n"
+        "      Default: Berkmin (Unit, if --no-lookback)\n"
+        "      Valid:   Berkmin, Vmtf, Vsids, Unit, None\n"
+        "        Berkmin: Apply BerkMin-like heuristic\n"
+        "        Vmtf   : Apply Siege-like heuristic\n"
+        "        Vsids  : Apply Chaff-like heuristic\n"
+        "        Unit   : Apply Smodels-like heuristic\n"
+        "        None   : Select the first free variable",
+        "<arg>");
+    add("rand-freq", po::value<SolveOptionsWrapper>(&solve)->parser(mapRandFreq),
+        "Make random decisions with probability <p>\n"
+        "      Default: 0.0\n"
+        "      Valid:   [0.0...1.0]\n",
+        "<p>");
+    add("rand-prob", po::value<SolveOptionsWrapper>(&solve)->implicit()->parser(mapRandProb),
+        "Configure random probing\n"
+        "      Default: no\n"
+        "      Valid:   yes, no, <n1,n2> (<n1> >= 0, <n2> > 0)\n"
+        "        yes    : Run 50 random passes up to at most 20 conflicts each\n"
+        "        no     : Do not run random probing\n"
+        "        <n1,n2>: Run <n1> random passes up to at most <n2> conflicts each\n",
+        "<opts>");
+    add("rand-watches", po::bool_switch()->defaultValue(true),
+        "Configure watched literal initialization\n"
+        "      Default: yes\n"
+        "      Valid:   yes, no\n"
+        "        yes: Randomly determine watched literals\n"
+        "        no : Watch first and last literal in a nogood\n");
+
+    po::OptionGroup lookback("Brelt - Lookback Options");
+    add = lookback.addOptions();
+    add("restarts,r", po::value<SolveOptionsWrapper>(&solve)->parser(mapRestarts),
+        "Configure restart policy\n"
+        "      Default: 100,1.5\n"
+        "      Valid:   <n1[,n2,n3]> (<n1> >= 0, <n2>,<n3> > 0), no\n"
+        "        <n1>          : Run Luby et al.'s sequence with unit length <n1>\n"
+        "        <n1>,<n2>     : Run geometric sequence of <n1>*(<n2>^i) conflicts\n"
+        "        <n1>,<n2>,<n3>: Run Biere's inner-outer geometric sequence (<n3>=outer)\n"
+        "        <n1> = 0, no  : Disable restarts",
+        "<arg>");
+    add("low-function", po::value<int>(&p.lowFunction),
+        "The function which is called if the ACL is below the given factor "
+        "({0,1} - 0..curr, 1..prev)",
+        "<num>");
+    add("acl-factor", po::value<float>(&p.aclFactor),
+        "The factor which is to be reached by the ACLs", "<num>");
+    add("precycle", po::value<int>(&p.precycle), "Repeats the first restart interval n times",
+        "<num>");
+    add("local-restarts", po::bool_switch(&p.localRestarts),
+        "Enable Ryvchin et al.'s local restarts");
+    add("bounded-restarts", po::bool_switch(&p.boundedRestarts),
+        "Enable (bounded) restarts during model enumeration");
+    add("reset-restarts", po::bool_switch(&p.resetRestarts),
+        "Reset restart strategy during model enumeration");
+    add("save-progress",
+        po::value<SolverStrategiesWrapper>(&strategies)->implicit()->parser(mapSaveProg),
+        "Enable RSat-like progress saving on backjumps > <n>\n", "<n>");
+    add("shuffle,s", po::value<SolveOptionsWrapper>(&solve)->parser(mapShuffle),
+        "Configure shuffling after restarts\n"
+        "      Default: 0,0\n"
+        "      Valid:   <n1,n2> (<n1> >= 0, <n2> >= 0)\n"
+        "        <n1> > 0: Shuffle problem after <n1> and re-shuffle every <n2> restarts\n"
+        "        <n1> = 0: Do not shuffle problem after restarts\n"
+        "        <n2> = 0: Do not re-shuffle problem\n",
+        "<n1,n2>");
+    add("deletion,d", po::value<SolveOptionsWrapper>(&solve)->parser(mapReduce),
+        "Configure size of learnt nogood database\n"
+        "      Default: 3.0,1.1,3.0\n"
+        "      Valid:   <n1[,n2,n3]> (<n3> >= <n1> >= 0, <n2> >= 1.0), no\n"
+        "        <n1,n2,n3>: Store at most min(P/<n1>*(<n2>^i),P*<n3>) learnt nogoods,\n"
+        "                    P and i being initial problem size and number of restarts\n"
+        "        no        : Do not delete learnt nogoods",
+        "<arg>");
+    add("reduce-on-restart", po::bool_switch(&p.reduceOnRestart),
+        "Delete some learnt nogoods after every restart\n");
+    add("estimate", po::bool_switch(&p.estimate),
+        "Use estimated problem complexity to init learnt db\n");
+    add("strengthen", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapStrengthen),
+        "Configure conflict nogood strengthening\n"
+        "      Default: all\n"
+        "      Valid:   bin, tern, all, no\n"
+        "        bin : Check only binary antecedents for self-subsumption\n"
+        "        tern: Check binary and ternary antecedents for self-subsumption\n"
+        "        all : Check all antecedents for self-subsumption\n"
+        "        no  : Do not check antecedents for self-subsumption",
+        "<arg>");
+    add("recursive-str", po::bool_switch(&strategies.strategies->recursiveStr),
+        "Enable MiniSAT-like conflict nogood strengthening\n");
+    add("loops", po::value<int>(&config->api.reasonStrategy)->parser(parseReasonStrategy),
+        "Configure representation and learning of loop formulas\n"
+        "      Default: common\n"
+        "      Valid:   common, distinct, shared, no\n"
+        "        common  : Create loop nogoods for atoms in an unfounded set\n"
+        "        distinct: Create distinct loop nogood for each atom in an unfounded set\n"
+        "        shared  : Create loop formula for a whole unfounded set\n"
+        "        no      : Do not learn loop formulas\n",
+        "<arg>");
+    add("contraction", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapContract),
+        "Configure (temporary) contraction of learnt nogoods\n"
+        "      Default: 250\n"
+        "      Valid:\n"
+        "        0  : Do not contract learnt nogoods\n"
+        "        > 0: Contract learnt nogoods containing more than <num> literals\n",
+        "<num>");
+    visible.addOptions(searchGroup);
+    visible.addOptions(lookback);
+
+    add = hidden.addOptions();
+    add("loops-in-heu", po::value<int>(&h.loopsInHeu), "Consider loop nogoods in heuristic",
+        "<arg>");
+    add("berk-max", po::value<int>(&h.heuParam), "Consider at most <n> nogoods in Berkmin",
+        "<arg>");
+    add("berk-moms", po::bool_switch(&h.berkMoms), "Enable/Disable MOMs in Berkmin");
+    add("berk-huang", po::bool_switch(&h.berkHuang), "Enable/Disable Huang-scoring in Berkmin");
+    add("vmtf-mtf", po::value<int>(&h.heuParam),
+        "In Vmtf move up to <n> conflict-literals to the front", "<arg>");
+    add("nant", po::bool_switch(&h.nant), "In Unit count only atoms in NAnt(P)");
+}
+
+bool GeneralOptions::validateOptions(po::OptionValues& values, Messages&) {
+    if (values.count("opt-value")) {
+        config->enumerate.optValues = po::value_cast<std::vector<int>>(values["opt-value"]);
+    }
+    if (config->api.suppModels && !values.count("eq")) config->api.eqIters = 0;
+    return true;
+}
+
+bool SearchOptions::validateOptions(po::OptionValues& values, Messages& m) {
+    if (values.count("no-lookback") && po::value_cast<bool>(values["no-lookback"])) {
+        SolveParams& p = config->solve;
+        strategies.strategies->search = SolverStrategies::noLearning;
+        if (!values.count("heuristic")) config->heuristic.name = "unit";
+        if (!values.count("lookahead")) config->heuristic.lookahead = Look_t::atom;
+        if (p.localRestarts || p.boundedRestarts || p.reduceOnRestart || values.count("restarts") ||
+            values.count("deletion") || values.count("rand-prob") || values.count("shuffle")) {
+            m.warning.push_back("lookback-options ignored because lookback strategy is not used!");
+        }
+    }
+    strategies.strategies->randomWatches =
+        values.count("rand-watches") && po::value_cast<bool>(values["rand-watches"]);
+    return true;
+}
+
+void BreltOptions::setConfig(BreltConfig* config) {
+    config_ = config;
+    general.config = search.config = config;
+    SolverStrategies* s = config && config->solver ? &config->solver->strategies : nullptr;
+    general.strategies.strategies = search.strategies.strategies = s;
+    search.solve.params = config ? &config->solve : nullptr;
+}
+
+void BreltOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidden) {
+    if (!config_) throw std::runtime_error("brelt options: config not set!");
+    if (!config_->solver) throw std::runtime_error("brelt options: solver not set!");
+    // The solver may have been attached to the configuration after setConfig.
+    setConfig(config_);
+    general.initOptions(visible, hidden);
+    search.initOptions(visible, hidden);
+    basic.initOptions(visible);
+}
+
+void BreltOptions::addDefaults(std::string& defaults) const {
+    defaults += "1 --trans-ext=no --eq=5 --sat-prepro=no --rand-watches=yes\n";
+    defaults += "  --lookahead=no --heuristic=Berkmin --rand-freq=0.0 --rand-prob=no\n";
+    defaults += "  --restarts=100,1.5 --shuffle=0,0 --deletion=3.0,1.1,3.0\n";
+    defaults += "  --strengthen=all --loops=common --contraction=250\n";
+    defaults += "  --precycle=0 --acl-factor=0.8 --low-function=0\n";
+}
+
+bool BreltOptions::validateOptions(po::OptionValues& values, Messages& m) {
+    return general.validateOptions(values, m) && search.validateOptions(values, m) &&
+           config_->validate(m.error);
+}
+
+} // namespace Brelt

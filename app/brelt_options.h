@@ -1,0 +1,101 @@
+#ifndef BRELT_APP_BRELT_OPTIONS_H
+#define BRELT_APP_BRELT_OPTIONS_H
+
+#include "app_options.h"
+#include "program_opts/program_options.h"
+
+#include <string>
+
+namespace Brelt {
+
+struct BreltConfig;
+struct SolverStrategies;
+struct SolveParams;
+
+// Targets of options whose text sets several fields at once. They only carry
+// the pointer for their mapper: the built-in conversion always fails.
+struct SolverStrategiesWrapper {
+    SolverStrategies* strategies = nullptr;
+};
+struct SolveOptionsWrapper {
+    SolveParams* params = nullptr;
+};
+bool parseValue(const std::string& text, SolverStrategiesWrapper& out);
+bool parseValue(const std::string& text, SolveOptionsWrapper& out);
+
+// ---- value mappers: each answers whether the text was valid
+
+bool mapSeed(const std::string& text, int& seed);
+bool mapHeuristic(const std::string& text, std::string& name);
+bool parseExtendedRuleMode(const std::string& text, int& mode);
+bool parseReasonStrategy(const std::string& text, int& strategy);
+bool parseLookaheadType(const std::string& text, int& type);
+bool mapSatElite(const std::string& text, SolverStrategiesWrapper& s);
+bool mapSaveProg(const std::string& text, SolverStrategiesWrapper& s);
+bool mapStrengthen(const std::string& text, SolverStrategiesWrapper& s);
+bool mapContract(const std::string& text, SolverStrategiesWrapper& s);
+bool mapRandFreq(const std::string& text, SolveOptionsWrapper& p);
+bool mapRandProb(const std::string& text, SolveOptionsWrapper& p);
+bool mapRestarts(const std::string& text, SolveOptionsWrapper& p);
+bool mapShuffle(const std::string& text, SolveOptionsWrapper& p);
+bool mapReduce(const std::string& text, SolveOptionsWrapper& p);
+
+// Limits of the SAT preprocessor; -1 means no limit.
+struct SatEliteLimits {
+    int maxIters = -1; // iterations
+    int maxOcc = -1;   // occurrence cutoff of variable elimination
+    int maxTime = -1;  // seconds
+};
+// The sat-prepro text: "no" asks for no preprocessor, "yes" (or "") for one
+// without limits, "n1[,n2[,n3]]" for one with these limits. False if invalid.
+bool parseSatElite(const std::string& text, bool& install, SatEliteLimits& limits);
+
+// Options that the application reads itself.
+struct BasicOptions {
+    void initOptions(ProgramOptions::OptionGroup& visible);
+
+    int timeLimit = -1; // seconds; -1 = none
+    bool stats = false;
+    bool quiet = false;
+    bool asp09 = false;
+};
+
+// Enumeration, optimization and logic-program preprocessing.
+struct GeneralOptions {
+    void initOptions(ProgramOptions::OptionGroup& visible, ProgramOptions::OptionGroup& hidden);
+    bool validateOptions(ProgramOptions::OptionValues& values, Messages& m);
+
+    BreltConfig* config = nullptr;
+    SolverStrategiesWrapper strategies;
+};
+
+// Decisions, lookahead and the lookback machinery (restarts, deletion, learning).
+struct SearchOptions {
+    void initOptions(ProgramOptions::OptionGroup& visible, ProgramOptions::OptionGroup& hidden);
+    bool validateOptions(ProgramOptions::OptionValues& values, Messages& m);
+
+    BreltConfig* config = nullptr;
+    SolverStrategiesWrapper strategies;
+    SolveOptionsWrapper solve;
+};
+
+// The solver's option table, writing into a BreltConfig and its solver.
+class BreltOptions {
+public:
+    void setConfig(BreltConfig* config);
+    // Throws std::runtime_error if no configuration or no solver is set.
+    void initOptions(ProgramOptions::OptionGroup& visible, ProgramOptions::OptionGroup& hidden);
+    void addDefaults(std::string& defaults) const;
+    bool validateOptions(ProgramOptions::OptionValues& values, Messages& m);
+
+    BasicOptions basic;
+    GeneralOptions general;
+    SearchOptions search;
+
+private:
+    BreltConfig* config_ = nullptr;
+};
+
+} // namespace Brelt
+
+#endif

@@ -1,0 +1,141 @@
+#include "brelt_output.h"
+
+#include "solve_algorithms.h"
+#include "solver.h"
+
+namespace Brelt {
+
+OutputFormat::OutputFormat(FILE* a_out)
+    : comment(""), model(""), opt("Optimization: "), solution(""), atomSuffix(""),
+      sat("SATISFIABLE"), optimum("OPTIMUM FOUND"), unsat("UNSATISFIABLE"), unknown("UNKNOWN"),
+      out(a_out) {}
+
+OutputFormat::~OutputFormat() {}
+
+void OutputFormat::initSolve(const Solver&, ProgramBuilder*) {}
+
+const char* OutputFormat::resultWord(const Solver& s, const Enumerator& e, bool complete) const {
+    bool found = s.stats.models > 0;
+    if (complete) return found ? (e.minimize() != nullptr ? optimum : sat) : unsat;
+    return found ? sat : unknown;
+}
+
+void OutputFormat::printSolution(const Solver& s, const Enumerator& e, bool complete) {
+    std::fprintf(out, "%s%s\n", solution, resultWord(s, e, complete));
+}
+
+// ---------------------------------------------------------------------------
+// AspOutput
+
+AspOutput::AspOutput(bool a_asp09, FILE* a_out) : OutputFormat(a_out), asp09(a_asp09) {
+    if (asp09) {
+        atomSuffix = ".";
+        sat = "";
+    }
+}
+
+void AspOutput::printModel(const Solver&, const Enumerator&) {
+    throw BreltError("Logic programs (lparse/smodels format) are not supported by this build");
+}
+
+void AspOutput::printExtendedModel(const Solver&) {}
+
+namespace {
+double percent(uint64 part, uint64 whole) { return whole != 0 ? part * 100.0 / whole : 0.0; }
+double average(uint64 sum, uint64 n) { return n != 0 ? double(sum) / double(n) : 0.0; }
+} // namespace
+
+void AspOutput::printStats(const SolverStatistics& st, const Enumerator&) {
+    if (asp09) return;
+    std::fprintf(out, "%-12s: %llu\n", "Choices", (unsigned long long)st.choices);
+    std::fprintf(out, "%-12s: %llu\n", "Conflicts", (unsigned long long)st.conflicts);
+    std::fprintf(out, "%-12s: %llu\n", "Restarts", (unsigned long long)st.restarts);
+    std::fprintf(out, "\n%-12s: %-6u (Eliminated: %4u)\n", "Variables", st.vars, st.eliminated);
+    uint32 other = st.constraints - st.binary - st.ternary;
+    std::fprintf(out, "%-12s: %-6u (Binary:%5.1f%% Ternary:%5.1f%% Other:%5.1f%%)\n", "Constraints",
+                 st.constraints, percent(st.binary, st.constraints),
+                 percent(st.ternary, st.constraints), percent(other, st.constraints));
+    uint32 otherLearnt = st.learnt - st.learntBinary - st.learntTernary;
+    std::fprintf(out, "%-12s: %-6u (Binary:%5.1f%% Ternary:%5.1f%% Other:%5.1f%%)\n", "Lemmas",
+                 st.learnt, percent(st.learntBinary, st.learnt),
+                 percent(st.learntTernary, st.learnt), percent(otherLearnt, st.learnt));
+    // Loop nogoods are learnt constraints too; the rest were learnt from conflicts.
+    uint64 conflictLemmas = st.learnt > st.loops ? st.learnt - st.loops : 0;
+    std::fprintf(out, "%-12s: %-6llu (Average Length: %.1f) \n", "  Conflicts",
+                 (unsigned long long)conflictLemmas, average(st.conflictLits, conflictLemmas));
+    std::fprintf(out, "%-12s: %-6llu (Average Length: %.1f) \n", "  Loops",
+                 (unsigned long long)st.loops, average(st.loopLits, st.loops));
+    std::fflush(out);
+}
+
+// ---------------------------------------------------------------------------
+// SatOutput
+
+SatOutput::SatOutput(FILE* a_out) : OutputFormat(a_out) {
+    comment = "c ";
+    model = "v ";
+    opt = "o ";
+    solution = "s ";
+}
+
+void SatOutput::printModel(const Solver& s, const Enumerator&) {
+    std::fputs("v ", out);
+    const uint32 n = s.numVars();
+    for (Var v = 1; v <= n; ++v) {
+        std::fprintf(out, "%s%u", s.value(v) == value_false ? "-" : "", v);
+        if (v % 10 == 0 && v < n) std::fputs("\nv", out);
+        std::fputc(' ', out);
+    }
+    std::fputc('\n', out);
+    std::fflush(out);
+}
+
+void SatOutput::printStats(const SolverStatistics& st, const Enumerator&) {
+    std::fprintf(out, "c %-10s: %llu\n", "Choices", (unsigned long long)st.choices);
+    std::fprintf(out, "c %-10s: %llu\n", "Conflicts", (unsigned long long)st.conflicts);
+    std::fprintf(out, "c %-10s: %llu\n", "Restarts", (unsigned long long)st.restarts);
+    std::fprintf(out, "c %-10s: %-6u (Eliminated: %u)\n", "Variables", st.vars, st.eliminated);
+    std::fprintf(out, "c %-10s: %u\n", "Clauses", st.constraints);
+    std::fprintf(out, "c %-10s: %u\n", "  Binary", st.binary);
+    std::fprintf(out, "c %-10s: %u\n", "  Ternary", st.ternary);
+    std::fprintf(out, "c %-10s: %u\n", "Lemmas", st.learnt);
+    std::fprintf(out, "c %-10s: %u\n", "  Binary", st.learntBinary);
+    std::fprintf(out, "c %-10s: %u\n", "  Ternary", st.learntTernary);
+    std::fprintf(out, "c %-10s: %u\n", "  Deleted", st.deleted);
+    std::fflush(out);
+}
+
+// ---------------------------------------------------------------------------
+// PbOutput
+
+namespace {
+// The "v " line of the PB style: every variable as x<n> or -x<n>.
+template <class IsFalse> void printPbModel(FILE* out, uint32 numVars, IsFalse isFalse) {
+    std::fputs("v ", out);
+    for (Var v = 1; v <= numVars; ++v) std::fprintf(out, "%sx%u ", isFalse(v) ? "-" : "", v);
+    std::fputc('\n', out);
+    std::fflush(out);
+}
+} // namespace
+
+PbOutput::PbOutput(bool a_printAll, FILE* a_out)
+    : SatOutput(a_out), hasBest(false), printAll(a_printAll) {}
+
+void PbOutput::printModel(const Solver& s, const Enumerator& e) {
+    if (e.minimize() == nullptr || printAll) {
+        printPbModel(out, s.numVars(), [&s](Var v) { return s.value(v) == value_false; });
+        return;
+    }
+    best.resize(s.numVars() + 1);
+    for (Var v = 0; v <= s.numVars(); ++v) best[v] = s.value(v);
+    hasBest = true;
+}
+
+void PbOutput::printSolution(const Solver& s, const Enumerator& e, bool complete) {
+    if (hasBest) {
+        printPbModel(out, best.size() - 1, [this](Var v) { return best[v] == value_false; });
+    }
+    OutputFormat::printSolution(s, e, complete);
+}
+
+} // namespace Brelt

@@ -1,0 +1,97 @@
+#ifndef APP_BRELT_OUTPUT_H
+#define APP_BRELT_OUTPUT_H
+
+#include "literal.h"
+#include "vek_lib/pod_vector.h"
+
+#include <cstdio>
+
+namespace Brelt {
+
+class Solver;
+class Enumerator;
+class ProgramBuilder;
+struct SolverStatistics;
+
+// How models, results and statistics are printed for one kind of input. The
+// strings are the prefixes and result words of the style; every operation
+// writes with printf-style formats to the stream given at construction.
+class OutputFormat {
+public:
+    explicit OutputFormat(FILE* a_out = stdout);
+    OutputFormat(const OutputFormat&) = delete;
+    OutputFormat& operator=(const OutputFormat&) = delete;
+    virtual ~OutputFormat();
+
+    virtual void initSolve(const Solver& s, ProgramBuilder* b);
+    virtual void printModel(const Solver& s, const Enumerator& e) = 0;
+    virtual void printStats(const SolverStatistics& st, const Enumerator& e) = 0;
+    // The result line: solution prefix and result word.
+    virtual void printSolution(const Solver& s, const Enumerator& e, bool complete);
+
+    FILE* stream() const { return out; }
+
+    const char* comment;    // prefix of status and summary lines
+    const char* model;      // prefix of a consequences line
+    const char* opt;        // prefix of an optimization line
+    const char* solution;   // prefix of the result line
+    const char* atomSuffix; // printed after each atom name
+    const char* sat;
+    const char* optimum;
+    const char* unsat;
+    const char* unknown;
+
+protected:
+    // A complete search with a model is optimal when the enumerator
+    // optimizes; an incomplete one without a model is unknown.
+    const char* resultWord(const Solver& s, const Enumerator& e, bool complete) const;
+
+    FILE* out;
+};
+
+// Output of logic programs; in asp09 mode in the ASP Competition'09 style.
+class AspOutput : public OutputFormat {
+public:
+    explicit AspOutput(bool a_asp09, FILE* a_out = stdout);
+
+    // Atom names come from the program's symbol table, which this build does
+    // not read: the operation throws BreltError.
+    void printModel(const Solver& s, const Enumerator& e) override;
+    // The search and problem counters; nothing in asp09 mode.
+    void printStats(const SolverStatistics& st, const Enumerator& e) override;
+    // Hook for text printed behind the atoms of a model.
+    virtual void printExtendedModel(const Solver& s);
+
+private:
+    bool asp09;
+};
+
+// SAT-competition style: "c " comments, "v " model lines, "s " result line.
+class SatOutput : public OutputFormat {
+public:
+    explicit SatOutput(FILE* a_out = stdout);
+
+    // Ten literals per "v " line.
+    void printModel(const Solver& s, const Enumerator& e) override;
+    void printStats(const SolverStatistics& st, const Enumerator& e) override;
+};
+
+// PB-competition style. When optimizing without printAll, only the best model
+// is printed, once, right before the result line.
+class PbOutput : public SatOutput {
+public:
+    explicit PbOutput(bool a_printAll, FILE* a_out = stdout);
+
+    void printModel(const Solver& s, const Enumerator& e) override;
+    void printSolution(const Solver& s, const Enumerator& e, bool complete) override;
+
+private:
+    // best[v] is the value of variable v in the best model so far.
+    vek_lib::pod_vector<ValueRep> best;
+    bool hasBest;
+    bool printAll;
+};
+
+} // namespace Brelt
+
+#endif

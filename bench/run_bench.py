@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""Runs Corvane and its peers (minisat, cadical) on the same CNF instances,
+one run after another, and prints per solver: solved, PAR-2, total CPU time,
+peak memory, and the ratios of Corvane to each peer measured in this run.
+
+Every answer is checked against the manifest (when one is present) and the
+other solvers, and every model Corvane prints is checked against the formula.
+
+    bench/run_bench.py                       # ../shared/bench/sat, 60 s timeout
+    bench/run_bench.py --timeout 30 DIR      # another directory of .cnf files
+    bench/run_bench.py --variant "--heuristic=none" --variant "--restarts=no"
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+TIME = "/usr/bin/time"
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def build_corvane():
+    build = os.path.join(ROOT, "build-bench")
+    subprocess.run(["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
+                    "-DCORVANE_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build, "-j", str(os.cpu_count() or 2), "--target",
+                    "corvane"], check=True, stdout=subprocess.DEVNULL)
+    return os.path.join(build, "corvane")
+
+
+def ensure_tools():
+    missing = [p for p in ("minisat", "cadical") if shutil.which(p) is None]
+    if not os.path.exists(TIME):
+        missing.append("time")
+    if missing:
+        env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+        subprocess.run(["apt-get", "update"], stdout=subprocess.DEVNULL, env=env)
+        subprocess.run(["apt-get", "install", "-y"] + missing, stdout=subprocess.DEVNULL, env=env)
+    return [p for p in ("minisat", "cadical") if shutil.which(p)]
+
+
+def run(cmd, timeout):
+    """Runs cmd under GNU time, which reports the child's own CPU time and peak
+    resident memory. Returns (exit code or None on timeout, stdout, CPU
+    seconds, peak KiB)."""
+    fd, report = tempfile.mkstemp(prefix="corvane_bench_")
+    os.close(fd)
+    proc = subprocess.Popen([TIME, "-f", "%U %S %M", "-o", report] + cmd, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        out, _ = proc.communicate(timeout=timeout)
+        code = proc.returncode
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        out, _ = proc.communicate()
+        code = None
+    cpu, peak = float(timeout), 0
+    with open(report) as f:
+        fields = f.read().split()
+    os.remove(report)
+    if code is not None and len(fields) >= 3:
+        cpu, peak = float(fields[-3]) + float(fields[-2]), int(fields[-1])
+    return code, out.decode(errors="replace"), cpu, peak
+
+
+def read_cnf(path):
+    clauses, cur = [], []
+    with open(path) as f:
+        for line in f:
+            if line.startswith(("c", "p", "%")):
+                continue
+            for tok in line.split():
+                lit = int(tok)
+                if lit == 0:
+                    clauses.append(cur)
+                    cur = []
+                else:
+                    cur.append(lit)
+    return clauses
+
+
+def model_ok(path, out):
+    true = set()
+    for line in out.splitlines():
+        if line.startswith("v"):
+            true.update(int(t) for t in line[1:].split() if t not in ("0",))
+    return all(any(l in true for l in cl) for cl in read_cnf(path))
+
+
+def load_manifest(directory):
+    path = os.path.join(directory, "MANIFEST.tsv")
+    if not os.path.exists(path):
+        return {}
+    rows = {}
+    with open(path) as f:
+        header = f.readline().rstrip("\n").split("\t")
+        for line in f:
+            row = dict(zip(header, line.rstrip("\n").split("\t")))
+            rows[row["file"]] = row["status"]
+    return rows
+
+
+def median(xs):
+    xs = sorted(xs)
+    n = len(xs)
+    return 0.0 if n == 0 else (xs[n // 2] if n % 2 else (xs[n // 2 - 1] + xs[n // 2]) / 2)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
+    ap.add_argument("directory", nargs="?",
+                    default=os.path.join(ROOT, "..", "shared", "bench", "sat"))
+    ap.add_argument("--timeout", type=float, default=60.0)
+    ap.add_argument("--variant", action="append", default=[],
+                    help="extra Corvane option set, run as its own solver")
+    ap.add_argument("--no-peers", action="store_true")
+    args = ap.parse_args()
+
+    peers = ensure_tools()
+    corvane = build_corvane()
+    solvers = [("corvane", [corvane])]
+    for v in args.variant:
+        solvers.append(("corvane " + v, [corvane] + v.split()))
+    if not args.no_peers:
+        for p in peers:
+            solvers.append((p, [p, "-verb=0"] if p == "minisat" else [p, "-q"]))
+
+    manifest = load_manifest(args.directory)
+    files = sorted(f for f in os.listdir(args.directory) if f.endswith(".cnf"))
+    results = {name: {} for name, _ in solvers}
+    problems = []
+    print("%-28s %-6s " % ("instance", "status") + " ".join("%14s" % n[:14] for n, _ in solvers))
+    for f in files:
+        path = os.path.join(args.directory, f)
+        answers = {}
+        row = []
+        for name, cmd in solvers:
+            code, out, cpu, peak = run(cmd + [path], args.timeout)
+            status = {10: "SAT", 20: "UNSAT"}.get(code)
+            results[name][f] = (status, cpu, peak)
+            if status:
+                answers[name] = status
+            if name.startswith("corvane") and status == "SAT" and not model_ok(path, out):
+                problems.append("%s: %s printed a model that violates the formula" % (f, name))
+            row.append("%14s" % ("%.2f %s" % (cpu, status[0]) if status else "timeout"))
+        expected = manifest.get(f)
+        if len(set(answers.values())) > 1 or (expected and any(a != expected for a in answers.values())):
+            problems.append("%s: answers disagree: %s (manifest %s)" % (f, answers, expected))
+        print("%-28s %-6s " % (f, expected or "?") + " ".join(row), flush=True)
+
+    def par2(name):
+        return sum(cpu if st else 2 * args.timeout for st, cpu, _ in results[name].values())
+
+    print()
+    print("%-26s %7s %10s %10s %12s %14s" % ("solver", "solved", "PAR-2", "CPU (s)", "peak MiB med",
+                                            "peak MiB max"))
+    for name, _ in solvers:
+        r = results[name].values()
+        solved = sum(1 for st, _, _ in r if st)
+        cpu = sum(c for st, c, _ in r if st)
+        peaks = [p / 1024.0 for _, _, p in r]
+        print("%-26s %4d/%-2d %10.1f %10.1f %12.1f %14.1f" % (name, solved, len(files), par2(name), cpu,
+                                                            median(peaks), max(peaks or [0])))
+    for peer in [n for n, _ in solvers if not n.startswith("corvane")]:
+        ratios = [results["corvane"][f][2] / max(results[peer][f][2], 1) for f in files]
+        print("corvane/%s: PAR-2 ratio %.2f, peak memory ratio median %.2f max %.2f" %
+              (peer, par2("corvane") / max(par2(peer), 1e-9), median(ratios), max(ratios or [0])))
+    if problems:
+        print("\nPROBLEMS:")
+        for p in problems:
+            print("  " + p)
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()

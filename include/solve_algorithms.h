@@ -1,0 +1,157 @@
+#ifndef BRELT_SOLVE_ALGORITHMS_H
+#define BRELT_SOLVE_ALGORITHMS_H
+
+#include "constraint.h"
+
+namespace Brelt {
+
+class MinimizeConstraint;
+struct SolverStatistics;
+
+// The policy of what happens after a model: stop, count, report, exclude it
+// and continue. Concrete enumerators supply the exclusion step (backtrack).
+class Enumerator : public Constraint {
+public:
+    // Receives every model and the final outcome.
+    class Report {
+    public:
+        Report() = default;
+        Report(const Report&) = delete;
+        Report& operator=(const Report&) = delete;
+        virtual ~Report();
+        virtual void reportStatus(const Solver& s, uint64 a, uint32 b);
+        virtual void reportModel(const Solver& s, const Enumerator& e) = 0;
+        // complete: no further model exists.
+        virtual void reportSolution(const Solver& s, const Enumerator& e, bool complete) = 0;
+    };
+
+    explicit Enumerator(Report* r = nullptr);
+
+    PropResult propagate(const Literal& p, uint32& data, Solver& s) override;
+    void reason(const Literal& p, LitVec& out) override;
+    Constraint_t::Type type() const override;
+
+    virtual void doInit(Solver& s) = 0;
+    // Excludes the current model; false if no further model can exist.
+    virtual bool backtrack(Solver& s) = 0;
+    virtual void updateModel(Solver& s);
+    virtual bool ignoreSymmetric() const;
+    virtual void terminateSearch(Solver& s);
+
+    void setReport(Report* r) { report = r; }
+    void setMinimize(MinimizeConstraint* m) { mini = m; }
+    void setRestartOnModel(bool b) { restartOnModel = b; }
+    MinimizeConstraint* minimize() const { return mini; }
+    uint64 remainingModels() const { return numModels; }
+
+    void init(Solver& s, uint64 numModels);
+    bool onModel(Solver& s);
+    bool backtrackFromModel(Solver& s);
+    bool continueFromModel(Solver& s);
+    // terminateSearch, then the final outcome to the report; returns complete.
+    bool endSearch(Solver& s, bool complete);
+
+protected:
+    ~Enumerator() override;
+
+    uint64 numModels; // models still wanted; 0 = unlimited
+    Report* report;
+    MinimizeConstraint* mini;
+    uint32 activeLevel; // the level from which the search continues after a model
+    bool restartOnModel;
+};
+
+// Stops after the first model.
+class NullEnum : public Enumerator {
+public:
+    explicit NullEnum(Report* r = nullptr) : Enumerator(r) {}
+    void doInit(Solver&) override {}
+    bool backtrack(Solver&) override { return false; }
+};
+
+// Parameters of the solve loop: restarts, deletion schedule, randomization.
+struct SolveParams {
+    SolveParams();
+    ~SolveParams();
+    SolveParams(const SolveParams&) = delete;
+    SolveParams& operator=(const SolveParams&) = delete;
+
+    void setEnumerator(Enumerator* e); // takes ownership, destroys the old one
+    // Initial size of the learnt-nogood database.
+    double computeReduceBase(const Solver& s) const;
+
+    double restartInc;   // growth factor; 0.0 selects Luby
+    uint32 restartBase;  // base interval in conflicts; 0 disables restarts
+    uint32 restartOuter; // outer bound of the inner-outer sequence; 0 = none
+    int lowFunction;     // reaction to a low average conflict level (0..3)
+    float aclFactor;
+    int precycle;
+    bool localRestarts;
+    bool boundedRestarts;
+    bool resetRestarts;
+    double reduceBase;
+    double reduceInc;
+    double reduceMaxF;
+    uint32 problemSize;
+    bool reduceOnRestart;
+    bool estimate;
+    bool noDeletion;
+    double randFreq;
+    Enumerator* enumerator; // owned
+    uint32 randRuns;
+    uint32 randConflicts;
+    uint32 shuffleFirst;
+    uint32 shuffleNext;
+};
+
+// The conflict budgets of successive restart intervals.
+//
+// The base sequence is Luby (grow = 0), geometric (base * grow^idx), or
+// inner-outer geometric: once base * grow^idx exceeds outer, idx starts
+// again at 0 and outer grows by the factor grow. precycle repeats the
+// current budget that many times before the sequence advances. After an
+// interval whose average conflict level was low, lowFunction decides:
+//   0  repeat the current budget (one precycle step is consumed)
+//   1  step back: the limit at the present index, then idx - 1
+//   2  linear, one step back: floor(base * (idx - 1) * grow)
+//   3  linear, one step on:   floor(base * (idx + 1) * grow)
+struct RestartSequence {
+    explicit RestartSequence(const SolveParams& p);
+
+    // The limit at the present index; idx changes only in the inner-outer
+    // reset. The maximum value when restarts are off (base = 0).
+    uint64 next();
+    // Budget of the first interval.
+    uint64 firstBudget();
+    // Budget of the interval following one whose ACL was low (or not).
+    uint64 intervalBudget(bool low);
+    // Starts the sequence again at its beginning (after a model).
+    void reset();
+
+    double grow;
+    uint64 outer; // maximum value = no outer bound
+    uint32 base;
+    uint64 current; // the last limit computed
+    uint32 idx;
+    int pc; // precycle steps left
+    int lowFunction;
+};
+
+// Average conflict level of the current restart interval:
+// sumLevels / (conflicts - cflMark); not a number for an empty interval.
+float intervalAcl(const SolverStatistics& st);
+// True if the current interval's ACL is below aclFactor times the previous
+// one; false when either side is not a number.
+bool isLowInterval(const SolverStatistics& st, float aclFactor);
+// Ends the current interval: its ACL becomes prevACL and the next one starts.
+void closeInterval(SolverStatistics& st);
+
+// Runs restart intervals until the enumerator is satisfied or the search
+// space is exhausted. True if the search stopped while models may remain.
+bool solve(Solver& s, const SolveParams& p);
+// The same under assumptions; the solver's root level protects them.
+bool solve(Solver& s, const LitVec& assumptions, const SolveParams& p);
+
+} // namespace Brelt
+
+#endif
