@@ -49,6 +49,58 @@ bool satisfies(const Cnf& f, const std::vector<bool>& model) {
     return true;
 }
 
+namespace {
+// val[v]: 0 free, 1 true, -1 false.
+bool dpll(const Cnf& f, std::vector<int>& val) {
+    std::vector<int> assigned;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const auto& cl : f) {
+            int freeLit = 0, numFree = 0;
+            bool sat = false;
+            for (int l : cl) {
+                int x = val[std::abs(l)] * (l > 0 ? 1 : -1);
+                if (x > 0) {
+                    sat = true;
+                    break;
+                }
+                if (x == 0) {
+                    ++numFree;
+                    freeLit = l;
+                }
+            }
+            if (sat) continue;
+            if (numFree == 0) {
+                for (int v : assigned) val[v] = 0;
+                return false;
+            }
+            if (numFree == 1) {
+                val[std::abs(freeLit)] = freeLit > 0 ? 1 : -1;
+                assigned.push_back(std::abs(freeLit));
+                changed = true;
+            }
+        }
+    }
+    size_t branch = 0;
+    for (size_t v = 1; v < val.size() && !branch; ++v) {
+        if (val[v] == 0) branch = v;
+    }
+    if (!branch) return true;
+    for (int sign : {1, -1}) {
+        val[branch] = sign;
+        if (dpll(f, val)) return true;
+    }
+    val[branch] = 0;
+    for (int v : assigned) val[v] = 0;
+    return false;
+}
+} // namespace
+
+bool dpllSat(const Cnf& f, int vars) {
+    std::vector<int> val(static_cast<size_t>(vars) + 1, 0);
+    return dpll(f, val);
+}
+
 std::vector<uint64_t> allModels(const Cnf& f, int vars) {
     std::vector<uint64_t> out;
     for (uint64_t m = 0; m != (uint64_t(1) << vars); ++m) {

@@ -37,6 +37,9 @@ Cnf randomCnf(Rng& rng, int vars, int clauses, int minLen, int maxLen);
 // Pigeonhole: pigeons into holes (unsatisfiable when pigeons > holes).
 Cnf pigeonhole(int pigeons, int holes);
 bool satisfies(const Cnf& f, const std::vector<bool>& model); // model[v] for v = 1..n
+// Plain recursive DPLL with unit propagation: decides formulas that are too
+// large for allModels (some 60 variables of random 3-SAT).
+bool dpllSat(const Cnf& f, int vars);
 // All models over variables 1..vars, each as a bit mask (bit v-1 = variable v).
 std::vector<uint64_t> allModels(const Cnf& f, int vars);
 std::string toDimacs(const Cnf& f, int vars);
