@@ -60,8 +60,10 @@ Enumerator* EnumerateOptions::createEnumerator() const {
         throw BreltError("Brave and cautious consequences are not available in this build");
     }
     ModelEnumerator* e;
-    if (recordSolutions) e = new RecordEnumerator();
-    else e = new BacktrackEnumerator(static_cast<unsigned>(projectOpts));
+    if (recordSolutions)
+        e = new RecordEnumerator();
+    else
+        e = new BacktrackEnumerator(static_cast<unsigned>(projectOpts));
     e->setEnableProjection(project);
     e->setRestartOnModel(restartOnModel);
     return e;
@@ -131,7 +133,8 @@ bool BreltFacade::read() {
 bool BreltFacade::preprocess() {
     enter(statePreprocess);
     Solver& s = *config_->solver;
-    if (!config_->enumerate.optIgnore && input_->getMinimize(s, nullptr, config_->enumerate.optHeu)) {
+    if (!config_->enumerate.optIgnore &&
+        input_->getMinimize(s, nullptr, config_->enumerate.optHeu)) {
         throw BreltError("Optimization is not available in this build");
     }
     if (callback_) callback_->event(eventProgramPrepared, *this);

@@ -8,7 +8,7 @@ other solvers, and every model Corvane prints is checked against the formula.
 
     bench/run_bench.py                       # ../shared/bench/sat, 60 s timeout
     bench/run_bench.py --timeout 30 DIR      # another directory of .cnf files
-    bench/run_bench.py --variant "--heuristic=none" --variant "--restarts=no"
+    bench/run_bench.py --variant=--heuristic=none --variant="--restarts=no --save-progress"
 """
 
 import argparse

@@ -299,7 +299,8 @@ public:
     // Orders by decision level (a free variable counts as level 0), then by
     // decreasing stored activity.
     struct LessLevel {
-        LessLevel(const Solver& a_s, const vek_lib::pod_vector<VarScore>& sc) : s(a_s), scores(sc) {}
+        LessLevel(const Solver& a_s, const vek_lib::pod_vector<VarScore>& sc)
+            : s(a_s), scores(sc) {}
         bool operator()(Var x, Var y) const;
         const Solver& s;
         const vek_lib::pod_vector<VarScore>& scores;
@@ -311,7 +312,7 @@ private:
     // first node, its prev the last.
     class VarList {
     public:
-        static const Var sentinel = 0;
+        static constexpr Var sentinel = 0;
         VarList() { clear(); }
         void clear();
         // Provides slots for variables up to v, not linked.
@@ -341,8 +342,8 @@ private:
 
     vek_lib::pod_vector<VarScore> scores;
     VarList varList;
-    VarVec movers;   // the least variables of the nogood being added, as a heap; empty otherwise
-    Var listFront;   // every variable before it in varList is assigned
+    VarVec movers; // the least variables of the nogood being added, as a heap; empty otherwise
+    Var listFront; // every variable before it in varList is assigned
     uint32 decayCount;
     uint32 moveLimit;
     bool useLoops;

@@ -520,8 +520,11 @@ void BreltVsids::endInit(Solver& s) {
 void BreltVsids::reinit(bool discard) { resetOnInit = discard; }
 
 void BreltVsids::resurrect(const Solver&, Var v) {
-    if (varHeap.contains(v)) varHeap.update(v);
-    else varHeap.insert(v);
+    if (varHeap.contains(v)) {
+        varHeap.update(v);
+    } else {
+        varHeap.insert(v);
+    }
 }
 
 // Variables fixed at the top level never become free again.
@@ -564,8 +567,13 @@ void BreltVsids::bump(Var v) {
     varHeap.increase(v);
 }
 
+// Every free variable is in the heap, so it cannot run empty here.
 Literal BreltVsids::doSelect(Solver& s) {
-    while (s.value(varHeap.top()) != value_free) varHeap.removeTop();
+    assert(!varHeap.empty());
+    while (s.value(varHeap.top()) != value_free) {
+        varHeap.removeTop();
+        assert(!varHeap.empty());
+    }
     return selectLiteral(s, varHeap.top());
 }
 
@@ -741,8 +749,11 @@ void BreltVmtf::endInit(Solver& s) {
 void BreltVmtf::reinit(bool discard) { resetOnInit = discard; }
 
 void BreltVmtf::resurrect(const Solver&, Var v) {
-    if (!varList.linked(v)) varList.pushBack(v);
-    else listFront = firstInList();
+    if (!varList.linked(v)) {
+        varList.pushBack(v);
+    } else {
+        listFront = firstInList();
+    }
 }
 
 // Variables fixed at the top level never become free again.
@@ -770,8 +781,11 @@ void BreltVmtf::newConstraint(const Solver& s, const Literal* first, uint32 n,
         scores[v].occurrences += p->sign() ? -1 : 1;
         if (!count) continue;
         ++update(v).activity;
-        if (movers.size() < k) pushMover(less, v);
-        else if (k > 0 && less(v, movers[0])) replaceTopMover(less, v);
+        if (movers.size() < k) {
+            pushMover(less, v);
+        } else if (k > 0 && less(v, movers[0])) {
+            replaceTopMover(less, v);
+        }
     }
     for (Var v : movers) {
         if (varList.linked(v)) varList.moveToFront(v);
@@ -781,7 +795,9 @@ void BreltVmtf::newConstraint(const Solver& s, const Literal* first, uint32 n,
 }
 
 // The first call of an analysis names variable 0, which so counts conflicts.
-void BreltVmtf::updateReason(const Solver&, const LitVec&, Literal r) { ++update(r.var()).activity; }
+void BreltVmtf::updateReason(const Solver&, const LitVec&, Literal r) {
+    ++update(r.var()).activity;
+}
 
 // listFront rests on the sentinel only when the list was empty when it was
 // last set; a variable resurrected since then is linked behind it.
