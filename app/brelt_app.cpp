@@ -4,6 +4,7 @@
 #include "clause.h"
 #include "program_builder.h"
 #include "reader.h"
+#include "satelite.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -19,6 +20,27 @@ namespace Brelt {
 const char* const versionString_g = "1.0.0";
 
 namespace po = ProgramOptions;
+
+// Progress of the SAT preprocessor on the "Preprocessing: " line: a spinner
+// that turns once per iteration and is erased at the end.
+static void preproProgress(SatPreprocessor::State st, uint32 n) {
+    static const char spinner[] = "/-\\|";
+    switch (st) {
+    case SatPreprocessor::progStart:
+        std::fputs("|", stdout);
+        break;
+    case SatPreprocessor::progIter:
+        std::printf("\b%c", spinner[n % 4]);
+        break;
+    case SatPreprocessor::progDone:
+    case SatPreprocessor::progStopped:
+        std::fputs("\b", stdout);
+        break;
+    default:
+        break;
+    }
+    std::fflush(stdout);
+}
 
 Application& Application::instance() {
     static Application app;
@@ -80,6 +102,9 @@ int Application::run(int argc, char** argv) {
         break;
     case Input::DIMACS: output.reset(new SatOutput()); break;
     case Input::OPB: output.reset(new PbOutput(generic.verbose > 1)); break;
+    }
+    if (generic.verbose > 1 && solver.strategies.satPrePro) {
+        solver.strategies.satPrePro->setProgressCallback(preproProgress);
     }
     BreltFacade f;
     facade = &f;
