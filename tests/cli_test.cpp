@@ -2,148 +2,32 @@
 // (checked by code that shares nothing with the solver), output layout,
 // errors, time limit, interruption and lemma files.
 
+#include "support/cli_runner.h"
 #include "support/cnf_oracle.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 #ifdef CORVANE_BIN
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-    double seconds = 0;
-};
+using cli::Outcome;
+using cli::printedModels;
+using cli::readCnf;
+using cli::runCorvane;
+using cli::slurp;
+using cli::tempPath;
+using cli::writeFile;
 
-std::string tempPath(const std::string& name) {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/corvane_cli_" + std::to_string(getpid()) + "_" + name;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream(path) << text;
-}
-
-// Runs corvane with args and the given standard input; with signalAfterMs > 0
-// SIGINT is sent after that many milliseconds.
-Outcome runCorvane(const std::vector<std::string>& args, const std::string& input = "",
-               int signalAfterMs = 0) {
-    const std::string in = tempPath("in"), out = tempPath("out"), err = tempPath("err");
-    writeFile(in, input);
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        int fi = open(in.c_str(), O_RDONLY);
-        int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fi, 0);
-        dup2(fo, 1);
-        dup2(fe, 2);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(CORVANE_BIN));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(CORVANE_BIN, argv.data());
-        _exit(99);
-    }
-    if (signalAfterMs > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(signalAfterMs));
-        kill(pid, SIGINT);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Outcome r;
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = slurp(out);
-    r.err = slurp(err);
-    std::remove(in.c_str());
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    return r;
-}
-
-// Independent reader of the DIMACS files used here.
-oracle::Cnf readCnf(const std::string& text, int& vars) {
-    std::istringstream in(text);
-    oracle::Cnf f;
-    std::string tok;
-    std::vector<int> cl;
-    vars = 0;
-    while (in >> tok) {
-        if (tok == "c") {
-            std::getline(in, tok);
-        } else if (tok == "p") {
-            int n;
-            in >> tok >> vars >> n;
-        } else {
-            int l = std::stoi(tok);
-            if (l == 0) {
-                f.push_back(cl);
-                cl.clear();
-            } else {
-                cl.push_back(l);
-            }
-        }
-    }
-    return f;
-}
-
-// The models printed as "v " lines; each model ends before the next
-// "Answer" line or the result line.
-std::vector<std::vector<bool>> printedModels(const std::string& out, int vars) {
-    std::vector<std::vector<bool>> models;
-    std::istringstream in(out);
-    std::string line;
-    std::vector<bool> cur;
-    bool open = false;
-    while (std::getline(in, line)) {
-        if (line.rfind("v", 0) == 0) {
-            if (!open) cur.assign(vars + 1, false);
-            open = true;
-            std::istringstream ls(line.substr(1));
-            int l;
-            while (ls >> l) {
-                if (std::abs(l) <= vars) cur[std::abs(l)] = l > 0;
-            }
-        } else if (open) {
-            models.push_back(cur);
-            open = false;
-        }
-    }
-    if (open) models.push_back(cur);
-    return models;
-}
-
-uint64_t maskOf(const std::vector<bool>& m) {
-    uint64_t r = 0;
-    for (size_t v = 1; v < m.size(); ++v) r |= uint64_t(m[v]) << (v - 1);
-    return r;
-}
 
 std::string resultLine(const std::string& out) {
     size_t p = out.find("\ns ");
@@ -191,7 +75,7 @@ TEST(CliSolve, EasyBenchInstances) {
         if (!std::ifstream(path)) GTEST_SKIP() << "benchmark set not found: " << path;
         SCOPED_TRACE(file);
         int vars;
-        oracle::Cnf f = readCnf(slurp(path), vars);
+        oracle::Cnf f = readCnf(cli::slurp(path), vars);
         Outcome r = runCorvane({path});
         const bool sat = std::string(status) == "SAT";
         ASSERT_EQ(r.exitCode, sat ? 10 : 20) << r.err;
@@ -218,7 +102,7 @@ TEST(CliEnumerate, AllModelsExactlyOnce) {
         Outcome r = runCorvane(args, dimacs);
         ASSERT_EQ(r.exitCode, expected.empty() ? 20 : 10) << r.err;
         std::vector<uint64_t> got;
-        for (auto& m : printedModels(r.out, vars)) got.push_back(maskOf(m));
+        for (auto& m : printedModels(r.out, vars)) got.push_back(oracle::maskOf(m));
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, expected); // each model once, nothing else
         char models[64];

@@ -7,7 +7,9 @@
 #include "model_enumerators.h"
 #include "solve_algorithms.h"
 #include "solver.h"
+#include "support/cli_runner.h"
 #include "support/cnf_oracle.h"
+#include "support/model_log.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,14 +20,6 @@
 #include <string>
 #include <vector>
 
-#ifdef CORVANE_BIN
-#include <cstdio>
-#include <fcntl.h>
-#include <fstream>
-#include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 namespace Brelt {
 namespace {
@@ -597,26 +591,8 @@ bool bruteForceSat(const oracle::Cnf& f, int vars) {
     return false;
 }
 
-uint64_t maskOf(const std::vector<bool>& m) {
-    uint64_t x = 0;
-    for (size_t v = 1; v < m.size(); ++v) x |= uint64_t(m[v]) << (v - 1);
-    return x;
-}
 
-// Collects the models and counts those that violate the formula.
-class ModelLog : public Enumerator::Report {
-public:
-    explicit ModelLog(const oracle::Cnf& a_f) : f(a_f) {}
-    void reportModel(const Solver& s, const Enumerator&) override {
-        std::vector<bool> m = oracle::modelOf(s);
-        if (!oracle::satisfies(f, m)) ++nonModels;
-        models.push_back(maskOf(m));
-    }
-    void reportSolution(const Solver&, const Enumerator&, bool) override {}
-    const oracle::Cnf& f;
-    std::vector<uint64_t> models;
-    int nonModels = 0;
-};
+using oracle::ModelLog;
 
 struct SearchConfig {
     const char* name;
@@ -751,81 +727,8 @@ TEST_F(LookbackSearch, EnumeratesEveryModelExactlyOnce) {
 
 #ifdef CORVANE_BIN
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-};
-
-std::string tempPath(const std::string& name) {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/corvane_lookback_" + std::to_string(getpid()) + "_" +
-           name;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// Runs corvane with args and the given standard input.
-Outcome runCorvane(const std::vector<std::string>& args, const std::string& input) {
-    const std::string in = tempPath("in"), out = tempPath("out");
-    std::ofstream(in) << input;
-    pid_t pid = fork();
-    if (pid == 0) {
-        int fi = open(in.c_str(), O_RDONLY);
-        int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int fe = open("/dev/null", O_WRONLY);
-        dup2(fi, 0);
-        dup2(fo, 1);
-        dup2(fe, 2);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(CORVANE_BIN));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(CORVANE_BIN, argv.data());
-        _exit(99);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Outcome r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = slurp(out);
-    std::remove(in.c_str());
-    std::remove(out.c_str());
-    return r;
-}
-
-// The models printed as "v " lines, as bit masks; a model ends at the first
-// line that is not a "v " line.
-std::vector<uint64_t> printedModels(const std::string& out, int vars) {
-    std::vector<uint64_t> models;
-    std::istringstream in(out);
-    std::string line;
-    std::vector<bool> cur;
-    bool open = false;
-    auto finish = [&] {
-        if (open) models.push_back(maskOf(cur));
-        open = false;
-    };
-    while (std::getline(in, line)) {
-        if (line.rfind("v", 0) != 0) {
-            finish();
-            continue;
-        }
-        if (!open) cur.assign(vars + 1, false);
-        open = true;
-        std::istringstream ls(line.substr(1));
-        int x;
-        while (ls >> x) {
-            if (x != 0 && std::abs(x) <= vars) cur[std::abs(x)] = x > 0;
-        }
-    }
-    finish();
-    return models;
-}
+using cli::Outcome;
+using cli::runCorvane;
 
 TEST(LookbackCli, EnumerationWithEachHeuristicIsExact) {
     const std::vector<std::vector<std::string>> optionSets = {
@@ -845,7 +748,7 @@ TEST(LookbackCli, EnumerationWithEachHeuristicIsExact) {
             args.insert(args.begin(), {"-n", "0"});
             Outcome r = runCorvane(args, dimacs);
             ASSERT_EQ(r.exitCode, expected.empty() ? 20 : 10) << r.out;
-            std::vector<uint64_t> got = printedModels(r.out, vars);
+            std::vector<uint64_t> got = cli::printedMasks(r.out, vars);
             std::sort(got.begin(), got.end());
             EXPECT_EQ(got, expected);
         }

@@ -3,6 +3,7 @@
 #include "program_builder.h"
 #include "solver.h"
 #include "support/cnf_oracle.h"
+#include "support/model_log.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -17,30 +18,7 @@ namespace {
 
 Literal lit(int x) { return Literal(Var(std::abs(x)), x < 0); }
 
-// Bit v-1 of a mask is the value of variable v.
-uint64_t maskOf(const std::vector<bool>& m) {
-    uint64_t x = 0;
-    for (size_t v = 1; v < m.size(); ++v) x |= uint64_t(m[v]) << (v - 1);
-    return x;
-}
-
-// Collects the models as masks; checks each against the formula.
-class ModelLog : public Enumerator::Report {
-public:
-    explicit ModelLog(const oracle::Cnf& a_f) : f(a_f) {}
-    void reportModel(const Solver& s, const Enumerator&) override {
-        std::vector<bool> m = oracle::modelOf(s);
-        if (!oracle::satisfies(f, m)) ++nonModels;
-        models.push_back(maskOf(m));
-    }
-    void reportSolution(const Solver&, const Enumerator&, bool isComplete) override {
-        complete = isComplete;
-    }
-    const oracle::Cnf& f;
-    std::vector<uint64_t> models;
-    int nonModels = 0;
-    bool complete = false;
-};
+using oracle::ModelLog;
 
 enum Kind { backtrackKind, recordKind };
 

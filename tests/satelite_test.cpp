@@ -7,6 +7,7 @@
 #include "satelite.h"
 #include "solve_algorithms.h"
 #include "solver.h"
+#include "support/cli_runner.h"
 #include "support/cnf_oracle.h"
 #include "vek_lib/indexed_priority_queue.h"
 
@@ -95,11 +96,6 @@ TEST(IndexedPriorityQueue, EqualCostsMoveOnlyWhenStrictlyCheaper) {
 
 Literal lit(int x) { return Literal(Var(std::abs(x)), x < 0); }
 
-uint64_t maskOf(const std::vector<bool>& m) {
-    uint64_t x = 0;
-    for (size_t v = 1; v < m.size(); ++v) x |= uint64_t(m[v]) << (v - 1);
-    return x;
-}
 
 // A solver whose static clauses go through a SatElite preprocessor.
 struct Prepro {
@@ -407,7 +403,7 @@ TEST(SatEliteExtension, DependentVariableFollowsTheLaterOne) {
 class ModelSet : public Enumerator::Report {
 public:
     void reportModel(const Solver& s, const Enumerator&) override {
-        models.push_back(maskOf(oracle::modelOf(s)));
+        models.push_back(oracle::maskOf(oracle::modelOf(s)));
     }
     void reportSolution(const Solver&, const Enumerator&, bool) override {}
     std::vector<uint64_t> models;
@@ -530,105 +526,11 @@ TEST(SatEliteRandom, ManySubsumedClauses) {
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-};
+using cli::Outcome;
+using cli::printedModels;
+using cli::readCnf;
+using cli::runCorvane;
 
-std::string tempPath(const std::string& name) {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/corvane_satelite_" + std::to_string(getpid()) + "_" +
-           name;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-Outcome runCorvane(const std::vector<std::string>& args, const std::string& input = "") {
-    const std::string in = tempPath("in"), out = tempPath("out");
-    std::ofstream(in) << input;
-    pid_t pid = fork();
-    if (pid == 0) {
-        int fi = open(in.c_str(), O_RDONLY);
-        int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int fe = open("/dev/null", O_WRONLY);
-        dup2(fi, 0);
-        dup2(fo, 1);
-        dup2(fe, 2);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(CORVANE_BIN));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(CORVANE_BIN, argv.data());
-        _exit(99);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Outcome r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = slurp(out);
-    std::remove(in.c_str());
-    std::remove(out.c_str());
-    return r;
-}
-
-// Independent reader of the DIMACS files used here.
-oracle::Cnf readCnf(const std::string& text, int& vars) {
-    std::istringstream in(text);
-    oracle::Cnf f;
-    std::string tok;
-    std::vector<int> cl;
-    vars = 0;
-    while (in >> tok) {
-        if (tok == "c") {
-            std::getline(in, tok);
-        } else if (tok == "p") {
-            int n;
-            in >> tok >> vars >> n;
-        } else {
-            int l = std::stoi(tok);
-            if (l == 0) {
-                f.push_back(cl);
-                cl.clear();
-            } else {
-                cl.push_back(l);
-            }
-        }
-    }
-    return f;
-}
-
-// The models printed as "v " lines, each as model[v] for v = 1..vars.
-std::vector<std::vector<bool>> printedModels(const std::string& out, int vars) {
-    std::vector<std::vector<bool>> models;
-    std::istringstream in(out);
-    std::string line;
-    bool open = false;
-    while (std::getline(in, line)) {
-        if (line.rfind("v", 0) == 0) {
-            if (!open) models.emplace_back(vars + 1, false);
-            open = true;
-            std::istringstream ls(line.substr(1));
-            int l;
-            while (ls >> l) {
-                if (l != 0 && std::abs(l) <= vars) models.back()[std::abs(l)] = l > 0;
-            }
-        } else {
-            open = false;
-        }
-    }
-    return models;
-}
-
-uint64_t maskOf(const std::vector<bool>& m) {
-    uint64_t x = 0;
-    for (size_t v = 1; v < m.size(); ++v) x |= uint64_t(m[v]) << (v - 1);
-    return x;
-}
 
 TEST(SatEliteCli, AllModelsOfTheOriginalFormulaExactlyOnce) {
     struct Case {
@@ -660,7 +562,7 @@ TEST(SatEliteCli, AllModelsOfTheOriginalFormulaExactlyOnce) {
         std::vector<uint64_t> got;
         for (const auto& m : printedModels(r.out, c.vars)) {
             EXPECT_TRUE(oracle::satisfies(c.f, m));
-            got.push_back(maskOf(m));
+            got.push_back(oracle::maskOf(m));
         }
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, expected);
@@ -716,7 +618,7 @@ TEST(SatEliteCli, BenchInstancesGiveVerifiedAnswers) {
         if (!std::ifstream(path)) GTEST_SKIP() << "benchmark set not found: " << path;
         SCOPED_TRACE(file);
         int vars;
-        const oracle::Cnf f = readCnf(slurp(path), vars);
+        const oracle::Cnf f = readCnf(cli::slurp(path), vars);
         Outcome r = runCorvane({"--sat-prepro", "--stats", path});
         const bool sat = std::string(status) == "SAT";
         ASSERT_EQ(r.exitCode, sat ? 10 : 20) << r.out;

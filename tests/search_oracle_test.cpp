@@ -5,19 +5,11 @@
 #include "solve_algorithms.h"
 #include "solver.h"
 #include "support/cnf_oracle.h"
+#include "support/model_log.h"
 
 #include <gtest/gtest.h>
 
 using namespace Brelt;
-
-namespace {
-// solve() undoes the search before it returns: the model is taken when reported.
-struct ModelCapture : Enumerator::Report {
-    void reportModel(const Solver& s, const Enumerator&) override { model = oracle::modelOf(s); }
-    void reportSolution(const Solver&, const Enumerator&, bool) override {}
-    std::vector<bool> model;
-};
-} // namespace
 
 TEST(SearchOracle, BerkminDecidesRandomAndStructuredFormulas) {
     oracle::Rng rng(60);
@@ -43,7 +35,7 @@ TEST(SearchOracle, BerkminDecidesRandomAndStructuredFormulas) {
         s.strategies.randomWatches = k % 2 == 0;
         s.strategies.saveProgress = static_cast<int>(k % 3);
         SolveParams params;
-        ModelCapture capture;
+        oracle::ModelLog capture(f);
         params.enumerator->setReport(&capture);
         params.restartBase = 16; // many restarts and deletions on small formulas
         params.problemSize = 60;
@@ -55,7 +47,7 @@ TEST(SearchOracle, BerkminDecidesRandomAndStructuredFormulas) {
         ASSERT_EQ(found, expected);
         if (found) {
             ++sat;
-            EXPECT_TRUE(oracle::satisfies(f, capture.model));
+            EXPECT_TRUE(oracle::satisfies(f, capture.last));
         } else {
             ++unsat;
         }

@@ -49,6 +49,12 @@ bool satisfies(const Cnf& f, const std::vector<bool>& model) {
     return true;
 }
 
+uint64_t maskOf(const std::vector<bool>& model) {
+    uint64_t x = 0;
+    for (size_t v = 1; v < model.size(); ++v) x |= uint64_t(model[v]) << (v - 1);
+    return x;
+}
+
 namespace {
 // val[v]: 0 free, 1 true, -1 false.
 bool dpll(const Cnf& f, std::vector<int>& val) {

@@ -1,0 +1,301 @@
+// Differential test of the whole CNF pipeline against brute force: random
+// small formulas are decided, enumerated and partially enumerated under many
+// option sets, each run through the real option table, the stream reader and
+// the solving facade exactly as the application drives them, in a fresh
+// solver per run.
+
+#include "app_options.h"
+#include "brelt_facade.h"
+#include "brelt_options.h"
+#include "heuristics.h"
+#include "reader.h"
+#include "solver.h"
+#include "support/cnf_oracle.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace Brelt {
+namespace {
+
+namespace po = ProgramOptions;
+
+// One solving job: the solver's option table on a command line, the input
+// read from a string, the models recorded as bit masks (bit v-1 = variable v).
+class Job : public AppOptions, public BreltFacade::Callback {
+public:
+    Job() {
+        config.solver = &solver;
+        options.setConfig(&config);
+    }
+
+    bool configure(std::vector<std::string> args) {
+        randSeed_g = 1; // as in a fresh process
+        args.insert(args.begin(), "corvane");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        return parse(static_cast<int>(args.size()), argv.data(), parsePositional);
+    }
+
+    void run(const std::string& dimacs) {
+        std::istringstream in(dimacs);
+        StreamInput input(in, detectFormat(in));
+        facade.solve(input, config, this);
+    }
+
+    void state(BreltFacade::Event, BreltFacade&) override {}
+    void event(BreltFacade::Event e, BreltFacade&) override {
+        if (e != BreltFacade::eventModel) return;
+        uint64_t mask = 0;
+        for (Var v = 1; v <= solver.numVars(); ++v) {
+            if (solver.value(v) == value_free) partialModel = true;
+            if (solver.value(v) == value_true) mask |= uint64_t(1) << (v - 1);
+        }
+        models.push_back(mask);
+    }
+    void warning(const char*) override {}
+
+    Solver solver;
+    BreltConfig config;
+    BreltOptions options;
+    BreltFacade facade;
+    std::vector<uint64_t> models;
+    bool partialModel = false;
+
+protected:
+    void initOptions(po::OptionGroup& visible, po::OptionGroup& hidden) override {
+        options.initOptions(visible, hidden);
+    }
+    void addDefaults(std::string& defaults) override { options.addDefaults(defaults); }
+    bool validateOptions(po::OptionValues& values, Messages& m) override {
+        return options.validateOptions(values, m);
+    }
+};
+
+struct Formula {
+    int vars;
+    oracle::Cnf cnf;
+    std::string dimacs;
+    std::vector<uint64_t> models; // ascending, from brute force
+};
+
+// Formulas over 1 to 14 variables with clause widths from 1 to 6, sized
+// around the satisfiability threshold of their mean width. Some leave
+// variables unused; some get a repeated clause, a repeated literal, a
+// tautology or an empty clause.
+Formula makeFormula(uint32_t index) {
+    oracle::Rng rng(7919u * index + 17u);
+    Formula f;
+    f.vars = rng.range(1, 14);
+    const int used = rng.range(0, 3) == 0 ? rng.range(1, f.vars) : f.vars;
+    const int minLen = rng.range(1, 4);
+    const int maxLen = rng.range(minLen, 6);
+    static const double threshold[] = {0.5, 1.0, 4.3, 9.9, 21.0, 43.0};
+    const double ratio = threshold[(minLen + maxLen) / 2 - 1];
+    const int clauses = rng.range(0, std::max(1, static_cast<int>(used * ratio * 2.2)));
+    f.cnf = oracle::randomCnf(rng, used, clauses, minLen, maxLen);
+    if (!f.cnf.empty() && rng.range(0, 5) == 0) {
+        const std::vector<int> repeated = f.cnf[rng.range(0, clauses - 1)];
+        f.cnf.push_back(repeated);
+    }
+    if (!f.cnf.empty() && rng.range(0, 5) == 0) {
+        std::vector<int>& c = f.cnf[rng.range(0, static_cast<int>(f.cnf.size()) - 1)];
+        const int repeated = c.front();
+        c.insert(c.begin() + rng.range(0, static_cast<int>(c.size())), repeated);
+    }
+    if (rng.range(0, 5) == 0) {
+        const int v = rng.range(1, used);
+        f.cnf.push_back({v, rng.range(1, used), -v});
+    }
+    if (rng.range(0, 39) == 0)
+        f.cnf.insert(f.cnf.begin() + rng.range(0, clauses), std::vector<int>());
+    f.dimacs = oracle::toDimacs(f.cnf, f.vars);
+    f.models = oracle::allModels(f.cnf, f.vars);
+    return f;
+}
+
+// Release builds run the full sample, builds with assertions (the sanitizer
+// build among them) a quarter of it. CORVANE_DIFF_FORMULAS sets the count.
+int sampleSize() {
+    if (const char* env = std::getenv("CORVANE_DIFF_FORMULAS")) return std::max(1, std::atoi(env));
+#ifdef NDEBUG
+    return 4000;
+#else
+    return 1000;
+#endif
+}
+
+const std::vector<Formula>& sample() {
+    static const std::vector<Formula> formulas = [] {
+        std::vector<Formula> out;
+        for (int i = 0; i != sampleSize(); ++i)
+            out.push_back(makeFormula(static_cast<uint32_t>(i)));
+        return out;
+    }();
+    return formulas;
+}
+
+// Full enumeration is compared for formulas up to this many variables.
+const int maxEnumVars = 10;
+// Models asked for in the bounded enumeration.
+const int boundedModels = 3;
+
+std::string describe(const Formula& f, const std::vector<std::string>& args) {
+    std::string s = args.empty() ? "options: (defaults)" : "options:";
+    for (const std::string& a : args) s += " " + a;
+    return s + "\nformula:\n" + f.dimacs;
+}
+
+bool isModel(const Formula& f, uint64_t m) {
+    return std::binary_search(f.models.begin(), f.models.end(), m);
+}
+
+// Runs f under args; empty if the outcome agrees with brute force, else what
+// went wrong. numModels < 0 leaves the number of models at its default (1).
+std::string check(const Formula& f, std::vector<std::string> args, int numModels) {
+    if (numModels >= 0) args.push_back("--number=" + std::to_string(numModels));
+    Job job;
+    if (!job.configure(args)) return "options rejected: " + job.messages.error;
+    job.run(f.dimacs);
+    const std::vector<uint64_t>& got = job.models;
+    const bool sat = !f.models.empty();
+    const BreltFacade::Result expected = sat ? BreltFacade::resultSat : BreltFacade::resultUnsat;
+    if (job.facade.result() != expected) {
+        return std::string("result ") + (sat ? "not SAT" : "not UNSAT") + " for a formula with " +
+               std::to_string(f.models.size()) + " models";
+    }
+    if (job.partialModel) return "a model leaves a variable unassigned";
+    for (uint64_t m : got) {
+        if (!isModel(f, m)) return "reported model " + std::to_string(m) + " is no model";
+    }
+    std::vector<uint64_t> sorted = got;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+        return "a model is reported twice";
+    }
+    const std::size_t total = f.models.size();
+    const std::size_t wanted =
+        numModels <= 0 ? (numModels == 0 ? total : 1) : std::size_t(numModels);
+    if (got.size() != std::min(wanted, total)) {
+        return std::to_string(got.size()) + " models reported, " +
+               std::to_string(std::min(wanted, total)) + " expected";
+    }
+    if (job.solver.stats.models != got.size()) return "model count differs from the reports";
+    if (got.size() < wanted && job.facade.more()) return "search not complete after the last model";
+    return std::string();
+}
+
+struct OptionSet {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+const OptionSet kOptionSets[] = {
+    {"Default", {}},
+    {"HeuristicNone", {"--heuristic=none"}},
+    {"SolutionRecording", {"--solution-recording"}},
+    {"RestartOnModel", {"--restart-on-model"}},
+    {"GeometricInnerOuterRestarts", {"--restarts=100,1.5,1000"}},
+    {"LubyRestarts", {"--restarts=32,0"}},
+    {"FrequentRestarts", {"--restarts=1,1.1", "--low-function=3"}},
+    {"SaveProgress", {"--save-progress"}},
+    {"RecursiveStrengthening", {"--recursive-str"}},
+    {"Contraction", {"--contraction=5"}},
+    {"LocalRestarts", {"--local-restarts"}},
+    {"RandomFrequency", {"--rand-freq=0.05"}},
+    {"MostlyRandomDecisions", {"--seed=7", "--rand-freq=0.5"}},
+    {"RandomProbing", {"--rand-prob=10,20"}},
+    {"Shuffle", {"--shuffle=1,1"}},
+    {"NoStrengthening", {"--strengthen=no"}},
+    {"AggressiveDeletion", {"--deletion=0.1,1.1,0.2"}},
+    {"PlainBacktracking", {"--no-lookback", "--heuristic=none", "--lookahead=no"}},
+    {"Vsids", {"--heuristic=vsids"}},
+    {"Vmtf", {"--heuristic=vmtf"}},
+    {"SatPreprocessing", {"--sat-prepro"}},
+    {"SatPreproLimited", {"--sat-prepro=20,5,-1", "--solution-recording"}},
+    {"AtomLookahead", {"--lookahead=atom"}},
+    {"NoLookbackUnit", {"--no-lookback"}},
+};
+
+void PrintTo(const OptionSet& set, std::ostream* os) {
+    *os << set.name;
+    for (const std::string& a : set.args) *os << ' ' << a;
+}
+
+// Empty if the option set runs in this build, else the reason it does not.
+std::string unavailable(const std::vector<std::string>& args) {
+    Job job;
+    if (!job.configure(args)) return job.messages.error;
+    try {
+        job.run("p cnf 1 1\n1 0\n");
+    } catch (const BreltError& e) {
+        return e.what();
+    }
+    return std::string();
+}
+
+class Differential : public ::testing::TestWithParam<OptionSet> {};
+
+TEST_P(Differential, DecidesAndEnumeratesLikeBruteForce) {
+    const std::vector<std::string>& args = GetParam().args;
+    const std::string why = unavailable(args);
+    if (!why.empty()) {
+        // Only a feature missing from this build excuses an option set.
+        ASSERT_NE(why.find("not available"), std::string::npos) << why;
+        GTEST_SKIP() << why;
+    }
+    int mismatches = 0;
+    for (const Formula& f : sample()) {
+        for (int n : {-1, 0, boundedModels}) {
+            if (n == 0 && f.vars > maxEnumVars) continue;
+            const std::string err = check(f, args, n);
+            if (err.empty()) continue;
+            if (++mismatches <= 3) {
+                ADD_FAILURE() << err << " (models asked: " << n << ")\n" << describe(f, args);
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OptionSets, Differential, ::testing::ValuesIn(kOptionSets),
+                         [](const ::testing::TestParamInfo<OptionSet>& set) {
+                             return std::string(set.param.name);
+                         });
+
+// The sample is only a test if both answers occur often and the special
+// clauses are in it.
+TEST(DifferentialSample, MixesSatisfiableAndUnsatisfiableFormulas) {
+    int sat = 0, empty = 0, taut = 0, unused = 0;
+    for (const Formula& f : sample()) {
+        sat += !f.models.empty();
+        bool hasEmpty = false, hasTaut = false;
+        std::vector<bool> occurs(f.vars + 1, false);
+        for (const std::vector<int>& c : f.cnf) {
+            hasEmpty |= c.empty();
+            for (int l : c) {
+                occurs[std::abs(l)] = true;
+                hasTaut |= std::find(c.begin(), c.end(), -l) != c.end();
+            }
+        }
+        empty += hasEmpty;
+        taut += hasTaut;
+        unused += std::find(occurs.begin() + 1, occurs.end(), false) != occurs.end();
+    }
+    const int n = static_cast<int>(sample().size());
+    EXPECT_GT(sat, n / 4);
+    EXPECT_GT(n - sat, n / 4);
+    EXPECT_GT(empty, 0);
+    EXPECT_GT(taut, n / 10);
+    EXPECT_GT(unused, n / 10);
+}
+
+} // namespace
+} // namespace Brelt

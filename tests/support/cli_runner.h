@@ -1,0 +1,43 @@
+#ifndef CORVANE_TESTS_CLI_RUNNER_H
+#define CORVANE_TESTS_CLI_RUNNER_H
+
+// Runs the built corvane executable for end-to-end tests and reads what it
+// printed, independently of the solver's code.
+
+#include "support/cnf_oracle.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+    double seconds = 0; // wall-clock time of the run
+};
+
+// True if the test executable knows where corvane is.
+bool available();
+// Runs corvane with args and the given standard input; with signalAfterMs > 0
+// SIGINT is sent after that many milliseconds.
+Outcome runCorvane(const std::vector<std::string>& args, const std::string& input = "",
+                   int signalAfterMs = 0);
+
+// A path for a scratch file, unique per test process.
+std::string tempPath(const std::string& name);
+std::string slurp(const std::string& path);
+void writeFile(const std::string& path, const std::string& text);
+
+oracle::Cnf readCnf(const std::string& dimacs, int& vars);
+// The models printed as "v " lines, each as model[v] for v = 1..vars; a
+// model ends at the first line that is not a "v " line.
+std::vector<std::vector<bool>> printedModels(const std::string& out, int vars);
+// The same as bit masks (bit v-1 = variable v), in printing order.
+std::vector<uint64_t> printedMasks(const std::string& out, int vars);
+
+} // namespace cli
+
+#endif
