@@ -47,8 +47,7 @@ Application& Application::instance() {
     return app;
 }
 
-Application::Application()
-    : firstModelTime(-1.0), lastModelTime(-1.0), facade(nullptr), done(0) {}
+Application::Application() : firstModelTime(-1.0), lastModelTime(-1.0), facade(nullptr), done(0) {}
 
 // ---------------------------------------------------------------------------
 // Options
@@ -60,9 +59,9 @@ void Application::initOptions(po::OptionGroup& visible, po::OptionGroup& hidden)
     options.initOptions(visible, hidden);
     po::OptionGroup basic("Basic Options");
     basic.addOptions()("lemma-out", po::value<std::string>(&lemmaOut),
-                       "Write learnt lemmas to <file> on exit", "<file>")(
-        "lemma-in", po::value<std::string>(&lemmaIn), "Read additional clauses from <file>",
-        "<file>");
+                       "Write learnt lemmas to <file> on exit",
+                       "<file>")("lemma-in", po::value<std::string>(&lemmaIn),
+                                 "Read additional clauses from <file>", "<file>");
     visible.addOptions(basic, true);
     generic.verbose = 1;
 }
@@ -100,8 +99,12 @@ int Application::run(int argc, char** argv) {
         output.reset(new AspOutput(options.basic.asp09));
         if (config.onlyPre || options.basic.asp09) generic.verbose = 0;
         break;
-    case Input::DIMACS: output.reset(new SatOutput()); break;
-    case Input::OPB: output.reset(new PbOutput(generic.verbose > 1)); break;
+    case Input::DIMACS:
+        output.reset(new SatOutput());
+        break;
+    case Input::OPB:
+        output.reset(new PbOutput(generic.verbose > 1));
+        break;
     }
     if (generic.verbose > 1 && solver.strategies.satPrePro) {
         solver.strategies.satPrePro->setProgressCallback(preproProgress);
@@ -255,8 +258,10 @@ void Application::printResult(ReasonEnd end) {
 void Application::printSummary(ReasonEnd end, bool complete) {
     const char* p = output->comment;
     const int w = 12 - static_cast<int>(std::strlen(p));
-    if (end == reasonTimeout) std::printf("\n%sTIME LIMIT  : 1\n", p);
-    else if (end == reasonInterrupt) std::printf("\n%sINTERRUPTED : 1\n", p);
+    if (end == reasonTimeout)
+        std::printf("\n%sTIME LIMIT  : 1\n", p);
+    else if (end == reasonInterrupt)
+        std::printf("\n%sINTERRUPTED : 1\n", p);
     const unsigned long long models = solver.stats.models;
     std::printf("\n%s%-*s: ", p, w, "Models");
     if (complete) {
@@ -298,7 +303,8 @@ void Application::readLemmas() {
                 terminated = true;
                 break;
             }
-            const unsigned v = lit < 0 ? 0u - static_cast<unsigned>(lit) : static_cast<unsigned>(lit);
+            const unsigned v =
+                lit < 0 ? 0u - static_cast<unsigned>(lit) : static_cast<unsigned>(lit);
             if (v > solver.numVars()) throw std::runtime_error("Bad variable in file: " + lemmaIn);
             cc.add(Literal(v, lit < 0));
         }

@@ -77,7 +77,6 @@ struct IncrementalConfig {
     bool keepHeuristic = false;
 };
 
-
 // Runs one solving job in fixed phases (read, preprocess, solve) and reports
 // every phase change, every model, the result and every warning through a
 // Callback. It is the report of the enumerator it installs.

@@ -64,8 +64,7 @@ public:
                                    uint32 swIndex);
     // Active part lits[0, tail); lits[tail] becomes the cut marker. The caller
     // takes care of undo registration for the hidden literals.
-    static Clause* newContractedClause(Solver& s, const LitVec& lits, uint32 swIndex,
-                                       uint32 tail);
+    static Clause* newContractedClause(Solver& s, const LitVec& lits, uint32 swIndex, uint32 tail);
 
     PropResult propagate(const Literal& p, uint32& data, Solver& s) override;
     void undoLevel(Solver& s) override;

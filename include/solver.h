@@ -12,12 +12,12 @@ class SelectRandom;
 // Per-variable flags of Solver::varInfo.
 namespace VarInfo {
 const uint8 created = 1u;
-const uint8 prgMark = 2u;    // owned by the logic-program translation
-const uint8 project = 8u;    // projected variable
+const uint8 prgMark = 2u; // owned by the logic-program translation
+const uint8 project = 8u; // projected variable
 const uint8 body = 16u;
-const uint8 eq = 32u;        // stands for more than one program node
+const uint8 eq = 32u; // stands for more than one program node
 const uint8 eliminated = 64u;
-const uint8 frozen = 128u;   // must not be eliminated by the SAT preprocessor
+const uint8 frozen = 128u; // must not be eliminated by the SAT preprocessor
 } // namespace VarInfo
 
 // The search engine: variables, assignment, constraints and watch lists, unit
@@ -59,8 +59,10 @@ public:
     void clearSeen(Var v) { assign.words[v] &= ~AssignWord::seenBoth; }
     bool hasVarFlag(Var v, uint8 f) const { return (varInfo[v] & f) != 0; }
     void setVarFlag(Var v, uint8 f, bool on) {
-        if (on) varInfo[v] |= f;
-        else varInfo[v] &= uint8(~f);
+        if (on)
+            varInfo[v] |= f;
+        else
+            varInfo[v] &= uint8(~f);
     }
     bool isBody(Var v) const { return hasVarFlag(v, VarInfo::body); }
     bool eliminated(Var v) const { return hasVarFlag(v, VarInfo::eliminated); }

@@ -35,7 +35,7 @@ struct Assignment {
     // lists have not been visited yet.
     LitVec trail;
     uint32 front = 0;
-    vek_lib::pod_vector<uint32> words;     // one assignment word per variable
+    vek_lib::pod_vector<uint32> words;       // one assignment word per variable
     vek_lib::pod_vector<Antecedent> reasons; // meaningful only while assigned
     // Value a variable had when it was last unassigned under progress saving;
     // may be shorter than the number of variables (missing = free).
@@ -97,9 +97,9 @@ struct SolverStatistics {
     uint32 learntBinary = 0;
     uint32 learntTernary = 0;
     uint32 deleted = 0;
-    float prevACL = 0.0f;  // average conflict level of the previous interval
-    uint32 sumLevels = 0;  // sum of conflict levels since the last restart
-    uint32 cflMark = 0;    // conflicts (low 32 bits) at the last restart
+    float prevACL = 0.0f; // average conflict level of the previous interval
+    uint32 sumLevels = 0; // sum of conflict levels since the last restart
+    uint32 cflMark = 0;   // conflicts (low 32 bits) at the last restart
     // Problem statistics: set by startAddConstraints / endAddConstraints.
     uint32 vars = 0;
     uint32 eliminated = 0;
@@ -120,21 +120,21 @@ struct SolverStrategies {
     SolverStrategies(const SolverStrategies&) = delete;
     SolverStrategies& operator=(const SolverStrategies&) = delete;
 
-    void setHeuristic(DecisionHeuristic* h);      // deletes the old one
-    void setSatPrePro(SatPreprocessor* p);        // deletes the old one
-    void setSymTab(AtomIndex* t);                 // deletes the old one
-    SatPreprocessor* releaseSatPrePro();          // caller takes ownership
-    AtomIndex* releaseSymTab();                   // caller takes ownership
+    void setHeuristic(DecisionHeuristic* h); // deletes the old one
+    void setSatPrePro(SatPreprocessor* p);   // deletes the old one
+    void setSymTab(AtomIndex* t);            // deletes the old one
+    SatPreprocessor* releaseSatPrePro();     // caller takes ownership
+    AtomIndex* releaseSymTab();              // caller takes ownership
 
     SatPreprocessor* satPrePro;
     DecisionHeuristic* heuristic;
     AtomIndex* symTab;
     uint32 search;
-    int saveProgress;     // save phases on jumps over more than this many levels; 0 = off
-    uint32 cflMinAntes;   // antecedent kinds usable for strengthening (bit mask)
+    int saveProgress;   // save phases on jumps over more than this many levels; 0 = off
+    uint32 cflMinAntes; // antecedent kinds usable for strengthening (bit mask)
     bool recursiveStr;
     bool randomWatches;
-    uint32 compress;      // learnt clauses of at least this size are contracted
+    uint32 compress; // learnt clauses of at least this size are contracted
 };
 
 // Bits of the antecedent kinds in SolverStrategies::cflMinAntes.

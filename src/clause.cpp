@@ -125,9 +125,12 @@ bool ClauseCreator::createClause(Solver& s, Constraint_t::Type t, const LitVec& 
     }
     if (t != Constraint_t::typeStatic) s.stats.addLearnt(lits.size(), t);
     switch (lits.size()) {
-    case 1: return s.addUnary(lits[0]);
-    case 2: return s.addBinary(lits[0], lits[1], asserting);
-    default: return s.addTernary(lits[0], lits[1], lits[2], asserting);
+    case 1:
+        return s.addUnary(lits[0]);
+    case 2:
+        return s.addBinary(lits[0], lits[1], asserting);
+    default:
+        return s.addTernary(lits[0], lits[1], lits[2], asserting);
     }
 }
 
@@ -238,17 +241,15 @@ void Clause::initWatches(Solver& s) {
 void Clause::contract(Solver& s) {
     Literal* l = lits();
     uint32 n = size();
-    std::stable_sort(l + 1, l + n, [&s](Literal x, Literal y) {
-        return s.level(x.var()) > s.level(y.var());
-    });
+    std::stable_sort(l + 1, l + n,
+                     [&s](Literal x, Literal y) { return s.level(x.var()) > s.level(y.var()); });
     while (n > 2 && s.level(l[n - 1].var()) == 0) --n; // false for good
     l[n] = endMarker();
     setSize(n);
     const uint32 dl = s.decisionLevel();
     const uint32 low = dl > 1 ? dl - 1 : 0;
-    Literal* cut = std::partition_point(l + 2, l + n, [&s, low](Literal x) {
-        return s.level(x.var()) > low;
-    });
+    Literal* cut =
+        std::partition_point(l + 2, l + n, [&s, low](Literal x) { return s.level(x.var()) > low; });
     if (cut != l + n) {
         const Literal q = *cut;
         *cut = ~q;

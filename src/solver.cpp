@@ -267,7 +267,9 @@ bool Solver::conflictOn(Literal p, const Antecedent& a) {
 
 void Solver::appendReason(const Antecedent& a, Literal p, LitVec& out) const {
     switch (a.type()) {
-    case Antecedent::binary: out.push_back(a.firstLiteral()); break;
+    case Antecedent::binary:
+        out.push_back(a.firstLiteral());
+        break;
     case Antecedent::ternary:
         out.push_back(a.firstLiteral());
         out.push_back(a.secondLiteral());
@@ -480,8 +482,10 @@ void Solver::simplifyDB(ConstraintDB& db) {
     uint32 j = 0;
     for (uint32 i = 0; i != db.size(); ++i) {
         Constraint* c = db[i];
-        if (c->simplify(*this, shuffle)) c->destroy();
-        else db[j++] = c;
+        if (c->simplify(*this, shuffle))
+            c->destroy();
+        else
+            db[j++] = c;
     }
     db.resize(j);
 }
@@ -854,8 +858,7 @@ bool Solver::checkInvariants() const {
     }
     uint32 assigned = 0;
     for (Var v = 1; v <= numVars(); ++v) assigned += value(v) != value_free && !eliminated(v);
-    return assigned == assign.trail.size() &&
-           assign.front <= assign.trail.size();
+    return assigned == assign.trail.size() && assign.front <= assign.trail.size();
 }
 #endif
 

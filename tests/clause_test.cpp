@@ -1,9 +1,8 @@
 #include "clause.h"
 #include "solver.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <set>
 #include <vector>
 
@@ -33,7 +32,8 @@ void addVars(Solver& s, int n) {
 LitVec reasonOf(const Solver& s, Literal p) {
     LitVec r;
     const Antecedent& a = s.reason(p.var());
-    if (a.type() == Antecedent::binary || a.type() == Antecedent::ternary) r.push_back(a.firstLiteral());
+    if (a.type() == Antecedent::binary || a.type() == Antecedent::ternary)
+        r.push_back(a.firstLiteral());
     if (a.type() == Antecedent::ternary) r.push_back(a.secondLiteral());
     if (a.type() == Antecedent::generic && !a.isNull()) a.constraint()->reason(p, r);
     return r;
@@ -106,7 +106,8 @@ TEST(ClauseCreator, StaticWatchesPreferLiteralsWithFewWatches) {
     s.addBinary(lit(1), lit(6), false);
     s.addBinary(lit(2), lit(6), false);
     Constraint* c;
-    ASSERT_TRUE(ClauseCreator::createClause(s, Constraint_t::typeStatic, lits({1, 2, 3, 4, 6}), 0, &c));
+    ASSERT_TRUE(
+        ClauseCreator::createClause(s, Constraint_t::typeStatic, lits({1, 2, 3, 4, 6}), 0, &c));
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(s.hasWatch(lit(-3), c));
     EXPECT_TRUE(s.hasWatch(lit(-4), c));
@@ -117,7 +118,8 @@ TEST(ClauseWatches, UnitConflictAndReplacement) {
     Solver s;
     addVars(s, 5);
     Constraint* c;
-    ASSERT_TRUE(ClauseCreator::createClause(s, Constraint_t::typeStatic, lits({1, 2, 3, 4}), 0, &c));
+    ASSERT_TRUE(
+        ClauseCreator::createClause(s, Constraint_t::typeStatic, lits({1, 2, 3, 4}), 0, &c));
     ASSERT_TRUE(s.endAddConstraints());
     s.assume(lit(-1));
     s.assume(lit(-4));

@@ -5,12 +5,11 @@
 #include "support/cli_runner.h"
 #include "support/cnf_oracle.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,7 +26,6 @@ using cli::runCorvane;
 using cli::slurp;
 using cli::tempPath;
 using cli::writeFile;
-
 
 std::string resultLine(const std::string& out) {
     size_t p = out.find("\ns ");

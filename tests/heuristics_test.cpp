@@ -1,6 +1,7 @@
 #include "clause.h"
 #include "heuristics.h"
 #include "solver.h"
+#include "support/cnf_oracle.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -683,26 +684,6 @@ bool satisfies(const Cnf& cnf, const std::vector<bool>& model) {
     return true;
 }
 
-bool bruteForceSat(uint32 numVars, const Cnf& cnf) {
-    std::vector<std::pair<uint32, uint32>> masks; // positive, negative variables
-    for (const auto& c : cnf) {
-        uint32 pos = 0, neg = 0;
-        for (int x : c) (x > 0 ? pos : neg) |= 1u << (std::abs(x) - 1);
-        masks.push_back({pos, neg});
-    }
-    for (uint32 a = 0; a != (1u << numVars); ++a) {
-        bool ok = true;
-        for (auto [pos, neg] : masks) {
-            if ((a & pos) == 0 && (~a & neg) == 0) {
-                ok = false;
-                break;
-            }
-        }
-        if (ok) return true;
-    }
-    return false;
-}
-
 struct SearchConfig {
     uint32 maxNogoods;
     bool loops, moms, huang;
@@ -812,7 +793,7 @@ TEST_F(BerkminSearch, AgreesWithBruteForceAndModelsSatisfyTheClauses) {
     randSeed_g = 1;
     for (size_t i = 0; i != instances.size(); ++i) {
         const Instance& in = instances[i];
-        bool expected = bruteForceSat(in.numVars, in.cnf);
+        bool expected = oracle::bruteForceSat(in.cnf, static_cast<int>(in.numVars));
         (expected ? sat : unsat) += 1;
         for (size_t k = 0; k != std::size(configs); ++k) {
             SCOPED_TRACE(::testing::Message() << "instance " << i << " config " << k);

@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-
 namespace Brelt {
 namespace {
 
@@ -570,28 +569,6 @@ TEST(LookbackSelectRange, FirstLiteralOfGreatestActivity) {
 // ---------------------------------------------------------------------------
 // Complete searches against brute force
 
-// Satisfiability by trying every assignment (variables 1 to vars <= 20).
-bool bruteForceSat(const oracle::Cnf& f, int vars) {
-    std::vector<std::pair<uint32, uint32>> masks; // positive, negative variables
-    for (const auto& c : f) {
-        uint32 pos = 0, neg = 0;
-        for (int x : c) (x > 0 ? pos : neg) |= 1u << (std::abs(x) - 1);
-        masks.push_back({pos, neg});
-    }
-    for (uint32 a = 0; a != (1u << vars); ++a) {
-        bool ok = true;
-        for (auto [pos, neg] : masks) {
-            if ((a & pos) == 0 && (~a & neg) == 0) {
-                ok = false;
-                break;
-            }
-        }
-        if (ok) return true;
-    }
-    return false;
-}
-
-
 using oracle::ModelLog;
 
 struct SearchConfig {
@@ -676,7 +653,7 @@ TEST_F(LookbackSearch, DecidesGeneratedFormulasLikeBruteForce) {
     int sat = 0, unsat = 0;
     for (size_t i = 0; i != instances.size(); ++i) {
         const Instance& in = instances[i];
-        const bool expected = bruteForceSat(in.f, in.vars);
+        const bool expected = oracle::bruteForceSat(in.f, in.vars);
         (expected ? sat : unsat) += 1;
         for (const SearchConfig& cfg : kConfigs) {
             SCOPED_TRACE(::testing::Message() << "instance " << i << " " << cfg.name << "\n"

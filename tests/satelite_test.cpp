@@ -96,7 +96,6 @@ TEST(IndexedPriorityQueue, EqualCostsMoveOnlyWhenStrictlyCheaper) {
 
 Literal lit(int x) { return Literal(Var(std::abs(x)), x < 0); }
 
-
 // A solver whose static clauses go through a SatElite preprocessor.
 struct Prepro {
     Prepro(const oracle::Cnf& f, int vars, const std::vector<Var>& frozen = {}) {
@@ -530,7 +529,6 @@ using cli::Outcome;
 using cli::printedModels;
 using cli::readCnf;
 using cli::runCorvane;
-
 
 TEST(SatEliteCli, AllModelsOfTheOriginalFormulaExactlyOnce) {
     struct Case {

@@ -17,7 +17,8 @@ TEST(SearchOracle, BerkminDecidesRandomAndStructuredFormulas) {
     for (int i = 0; i != 240; ++i) {
         const int vars = rng.range(20, 60);
         // Around the 3-SAT threshold, so that both answers occur.
-        formulas.push_back({oracle::randomCnf(rng, vars, vars * rng.range(38, 48) / 10, 3, 3), vars});
+        formulas.push_back(
+            {oracle::randomCnf(rng, vars, vars * rng.range(38, 48) / 10, 3, 3), vars});
     }
     for (int i = 0; i != 40; ++i) {
         const int vars = rng.range(20, 40);

@@ -3,7 +3,6 @@
 #include "support/cnf_oracle.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 using namespace Brelt;
@@ -128,7 +127,7 @@ TEST(SolverPropagation, NoLearningConflictHoldsOnlyTheViolatedLiteral) {
 TEST(SolverPropagation, BinaryTernaryAndLongClauses) {
     Solver s;
     addVars(s, 6);
-    ASSERT_TRUE(s.addBinary(negLit(1), posLit(2), false));            // 1 -> 2
+    ASSERT_TRUE(s.addBinary(negLit(1), posLit(2), false));             // 1 -> 2
     ASSERT_TRUE(s.addTernary(negLit(2), negLit(3), posLit(4), false)); // 2,3 -> 4
     LitVec cl;
     for (int l : {-4, -1, -3, 5}) cl.push_back(lit(l)); // 4,1,3 -> 5
@@ -164,8 +163,8 @@ TEST(SolverPropagation, BinaryConflictLeavesWatchListsIntact) {
     s.assume(posLit(1));
     s.force(posLit(3), Antecedent()); // queued behind 1, so 1's lists see ~3 false
     EXPECT_FALSE(s.propagate());
-    EXPECT_TRUE(s.isTrue(posLit(2)));        // visited before the conflict
-    EXPECT_EQ(s.value(4), value_free);       // after the conflict: not visited
+    EXPECT_TRUE(s.isTrue(posLit(2)));  // visited before the conflict
+    EXPECT_EQ(s.value(4), value_free); // after the conflict: not visited
     EXPECT_EQ(s.watchList(posLit(1)).binary.size(), 3u);
     EXPECT_EQ(s.watchList(posLit(1)).ternary.size(), 1u);
     ASSERT_EQ(s.conflict().size(), 2u);
@@ -182,7 +181,8 @@ TEST(SolverPropagation, GenericConflictKeepsUnvisitedWatchesInOrder) {
     auto* drop = new ScriptedConstraint(log, 2, false, Literal());
     auto* fail = new ScriptedConstraint(log, 3, true, negLit(2));
     auto* after = new ScriptedConstraint(log, 4, true, Literal());
-    for (Constraint* c : {(Constraint*)keep, (Constraint*)drop, (Constraint*)fail, (Constraint*)after}) {
+    for (Constraint* c :
+         {(Constraint*)keep, (Constraint*)drop, (Constraint*)fail, (Constraint*)after}) {
         s.addConstraint(c);
         s.addWatch(posLit(1), c, 0);
     }
@@ -215,11 +215,11 @@ TEST(SolverUndo, ProgressSavingSkipsTheHighestUndoneLevel) {
         ValueRep saved1, saved2, saved3;
     };
     const Case cases[] = {
-        {0, 0, value_free, value_free, value_free},   // off
-        {1, 2, value_free, value_free, value_free},   // one level: nothing saved
-        {1, 1, value_free, value_false, value_free},  // two levels: the lower one only
-        {1, 0, value_true, value_false, value_free},  // three levels
-        {3, 0, value_free, value_free, value_free},   // not more than three levels
+        {0, 0, value_free, value_free, value_free},  // off
+        {1, 2, value_free, value_free, value_free},  // one level: nothing saved
+        {1, 1, value_free, value_false, value_free}, // two levels: the lower one only
+        {1, 0, value_true, value_false, value_free}, // three levels
+        {3, 0, value_free, value_free, value_free},  // not more than three levels
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.saveProgress * 10 + c.target);
@@ -255,7 +255,7 @@ TEST(SolverUndo, UndoStopsAtBacktrackLevel) {
 TEST(SolverSimplify, ShortClausesAtLevelZero) {
     Solver s;
     addVars(s, 5);
-    s.addBinary(posLit(1), posLit(2), false);            // satisfied by 1
+    s.addBinary(posLit(1), posLit(2), false);             // satisfied by 1
     s.addTernary(posLit(1), posLit(3), posLit(4), false); // satisfied by 1
     s.addTernary(negLit(1), posLit(3), posLit(5), false); // becomes 3 v 5
     s.addBinary(posLit(4), posLit(5), false);

@@ -36,7 +36,9 @@ public:
     explicit pod_vector(size_type n, const T& x = T()) : buf_(nullptr), size_(0), cap_(0) {
         resize(n, x);
     }
-    pod_vector(const pod_vector& o) : buf_(nullptr), size_(0), cap_(0) { assign(o.begin(), o.end()); }
+    pod_vector(const pod_vector& o) : buf_(nullptr), size_(0), cap_(0) {
+        assign(o.begin(), o.end());
+    }
     pod_vector(pod_vector&& o) noexcept : buf_(o.buf_), size_(o.size_), cap_(o.cap_) {
         o.buf_ = nullptr;
         o.size_ = o.cap_ = 0;

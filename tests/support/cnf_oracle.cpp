@@ -49,6 +49,26 @@ bool satisfies(const Cnf& f, const std::vector<bool>& model) {
     return true;
 }
 
+bool bruteForceSat(const Cnf& f, int vars) {
+    std::vector<std::pair<uint32_t, uint32_t>> masks; // positive, negative variables
+    for (const auto& c : f) {
+        uint32_t pos = 0, neg = 0;
+        for (int x : c) (x > 0 ? pos : neg) |= 1u << (std::abs(x) - 1);
+        masks.push_back({pos, neg});
+    }
+    for (uint32_t a = 0; a != (1u << vars); ++a) {
+        bool ok = true;
+        for (auto [pos, neg] : masks) {
+            if ((a & pos) == 0 && (~a & neg) == 0) {
+                ok = false;
+                break;
+            }
+        }
+        if (ok) return true;
+    }
+    return false;
+}
+
 uint64_t maskOf(const std::vector<bool>& model) {
     uint64_t x = 0;
     for (size_t v = 1; v < model.size(); ++v) x |= uint64_t(model[v]) << (v - 1);

@@ -39,6 +39,8 @@ Cnf pigeonhole(int pigeons, int holes);
 bool satisfies(const Cnf& f, const std::vector<bool>& model); // model[v] for v = 1..n
 // model[v] as a bit mask: bit v-1 = variable v.
 uint64_t maskOf(const std::vector<bool>& model);
+// Satisfiability by trying every assignment (vars <= 20), with bit masks.
+bool bruteForceSat(const Cnf& f, int vars);
 // Plain recursive DPLL with unit propagation: decides formulas that are too
 // large for allModels (some 60 variables of random 3-SAT).
 bool dpllSat(const Cnf& f, int vars);
