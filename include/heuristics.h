@@ -2,6 +2,7 @@
 #define BRELT_HEURISTICS_H
 
 #include "constraint.h"
+#include "vek_lib/indexed_priority_queue.h"
 
 namespace Brelt {
 
@@ -208,37 +209,13 @@ private:
     // Indexed binary max-heap of variables by activity. Elements move only
     // on a strictly greater activity, so among equal activities the position
     // in the heap decides and an element inserted earlier stays above.
-    class VarHeap {
-    public:
-        explicit VarHeap(const ScoreVec* sc) : scores(sc) {}
-        bool empty() const { return heap.empty(); }
-        uint32 size() const { return heap.size(); }
-        Var top() const { return heap[0]; }
-        bool contains(Var v) const { return v < index.size() && index[v] != -1; }
-        // Adds v unless it is in the heap already.
-        void insert(Var v);
-        // Removes v, which must be in the heap.
-        void remove(Var v);
-        void removeTop();
-        // v's activity grew.
-        void increase(Var v) {
-            if (contains(v)) siftUp(uint32(index[v]));
-        }
-        // v's activity changed in either direction; v is in the heap.
-        void update(Var v);
-        void clear() {
-            heap.clear();
-            index.clear();
-        }
-
-    private:
-        bool higher(Var x, Var y) const { return (*scores)[x].activity > (*scores)[y].activity; }
-        void siftUp(uint32 i);
-        void siftDown(uint32 i);
-
-        vek_lib::pod_vector<int32> index; // position of each variable in heap, -1 = absent
-        VarVec heap;
+    // Heap order: the more active variable comes first; equal activities
+    // keep their positions.
+    struct MoreActive {
         const ScoreVec* scores;
+        bool operator()(Var a, Var b) const {
+            return (*scores)[a].activity > (*scores)[b].activity;
+        }
     };
 
     Literal selectLiteral(const Solver& s, Var v) const;
@@ -247,7 +224,8 @@ private:
     void bump(Var v);
 
     ScoreVec scores;
-    VarHeap varHeap; // holds every free variable; assigned ones leave it lazily
+    // Holds every free variable; assigned ones leave it lazily.
+    vek_lib::indexed_priority_queue<MoreActive> varHeap;
     double inc;
     bool useLoops;
     bool resetOnInit;

@@ -415,77 +415,10 @@ Literal BreltBerkmin::selectLiteral(Solver& s, Var v, bool vsids) {
 }
 
 // ---------------------------------------------------------------------------
-// BreltVsids: the variable heap
-
-void BreltVsids::VarHeap::siftUp(uint32 i) {
-    const Var x = heap[i];
-    while (i > 0 && higher(x, heap[(i - 1) / 2])) {
-        const uint32 parent = (i - 1) / 2;
-        heap[i] = heap[parent];
-        index[heap[i]] = int32(i);
-        i = parent;
-    }
-    heap[i] = x;
-    index[x] = int32(i);
-}
-
-void BreltVsids::VarHeap::siftDown(uint32 i) {
-    const Var x = heap[i];
-    const uint32 n = heap.size();
-    while (2 * i + 1 < n) {
-        uint32 child = 2 * i + 1;
-        if (child + 1 < n && higher(heap[child + 1], heap[child])) ++child;
-        if (!higher(heap[child], x)) break;
-        heap[i] = heap[child];
-        index[heap[i]] = int32(i);
-        i = child;
-    }
-    heap[i] = x;
-    index[x] = int32(i);
-}
-
-void BreltVsids::VarHeap::insert(Var v) {
-    if (index.size() < v + 1) index.resize(v + 1, -1);
-    if (index[v] != -1) return;
-    index[v] = int32(heap.size());
-    heap.push_back(v);
-    siftUp(heap.size() - 1);
-}
-
-void BreltVsids::VarHeap::remove(Var v) {
-    assert(contains(v));
-    const uint32 d = uint32(index[v]);
-    const Var x = heap.back();
-    heap[d] = x;
-    index[x] = int32(d);
-    heap.pop_back();
-    index[v] = -1;
-    if (heap.size() > 1 && d < heap.size()) {
-        siftUp(d);
-        siftDown(d);
-    }
-}
-
-void BreltVsids::VarHeap::removeTop() {
-    const Var v = heap[0];
-    const Var x = heap.back();
-    heap[0] = x;
-    index[x] = 0;
-    index[v] = -1;
-    heap.pop_back();
-    if (heap.size() > 1) siftDown(0);
-}
-
-void BreltVsids::VarHeap::update(Var v) {
-    siftUp(uint32(index[v]));
-    siftDown(uint32(index[v]));
-}
-
-// ---------------------------------------------------------------------------
 // BreltVsids: interface
 
 BreltVsids::BreltVsids(bool loops)
-    : varHeap(&scores), inc(1.0), useLoops(loops), resetOnInit(true) {}
+    : varHeap(MoreActive{&scores}), inc(1.0), useLoops(loops), resetOnInit(true) {}
 
 BreltVsids::~BreltVsids() {}
 
@@ -504,12 +437,12 @@ void BreltVsids::endInit(Solver& s) {
     const bool fromMoms = varHeap.empty();
     double max = 0.0;
     for (Var v = 1; v <= s.numVars(); ++v) {
-        if (s.value(v) != value_free || (!resetOnInit && varHeap.contains(v))) continue;
+        if (s.value(v) != value_free || (!resetOnInit && varHeap.is_in_queue(v))) continue;
         if (fromMoms) {
             scores[v].activity = static_cast<double>(momsScore(s, v));
             max = std::max(max, scores[v].activity);
         }
-        varHeap.insert(v);
+        varHeap.push(v);
     }
     // Dividing all activities by the same value keeps the heap order.
     if (fromMoms && max > 0.0) {
@@ -520,10 +453,10 @@ void BreltVsids::endInit(Solver& s) {
 void BreltVsids::reinit(bool discard) { resetOnInit = discard; }
 
 void BreltVsids::resurrect(const Solver&, Var v) {
-    if (varHeap.contains(v)) {
+    if (varHeap.is_in_queue(v)) {
         varHeap.update(v);
     } else {
-        varHeap.insert(v);
+        varHeap.push(v);
     }
 }
 
@@ -531,13 +464,15 @@ void BreltVsids::resurrect(const Solver&, Var v) {
 void BreltVsids::simplify(const Solver& s, uint32 st) {
     const LitVec& trail = s.trail();
     for (uint32 i = st; i < trail.size(); ++i) {
-        if (varHeap.contains(trail[i].var())) varHeap.remove(trail[i].var());
+        if (varHeap.is_in_queue(trail[i].var())) varHeap.remove(trail[i].var());
     }
 }
 
 void BreltVsids::undoUntil(const Solver& s, uint32 st) {
     const LitVec& trail = s.trail();
-    for (uint32 i = st; i < trail.size(); ++i) varHeap.insert(trail[i].var());
+    for (uint32 i = st; i < trail.size(); ++i) {
+        if (!varHeap.is_in_queue(trail[i].var())) varHeap.push(trail[i].var());
+    }
 }
 
 // Problem constraints leave the scores alone; loop nogoods grow the
@@ -564,14 +499,14 @@ void BreltVsids::bump(Var v) {
         for (VarScore& x : scores) x.activity *= 1e-100;
         inc *= 1e-100;
     }
-    varHeap.increase(v);
+    if (varHeap.is_in_queue(v)) varHeap.decrease(v); // moves towards the top
 }
 
 // Every free variable is in the heap, so it cannot run empty here.
 Literal BreltVsids::doSelect(Solver& s) {
     assert(!varHeap.empty());
     while (s.value(varHeap.top()) != value_free) {
-        varHeap.removeTop();
+        varHeap.pop();
         assert(!varHeap.empty());
     }
     return selectLiteral(s, varHeap.top());

@@ -50,6 +50,21 @@ public:
             sift_down(0);
         }
     }
+    // Removes k, which must be in the queue: the last element takes its place
+    // and moves to where it belongs.
+    void remove(key_type k) {
+        assert(is_in_queue(k));
+        const size_type i = indices_[k];
+        const key_type last = heap_.back();
+        heap_.pop_back();
+        indices_[k] = noPos;
+        if (i != heap_.size()) {
+            heap_[i] = last;
+            indices_[last] = i;
+            sift_up(i);
+            sift_down(i);
+        }
+    }
     // k's priority moved towards the top.
     void decrease(key_type k) { sift_up(indices_[k]); }
     // k's priority moved away from the top.
