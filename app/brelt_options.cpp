@@ -75,6 +75,8 @@ bool mapSeed(const std::string& text, int& seed) {
     return seed > 0 || seed == -1;
 }
 
+bool mapNumber(const std::string& text, int& n) { return po::parseValue(text, n) && n >= 0; }
+
 bool mapHeuristic(const std::string& text, std::string& name) {
     std::string h = po::toLower(text);
     if (h != "berkmin" && h != "vmtf" && h != "vsids" && h != "unit" && h != "none") return false;
@@ -238,7 +240,7 @@ void GeneralOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidd
     ApiOptions& api = config->api;
     po::OptionGroup general("Brelt - General Options");
     po::OptionGroupInitHelper add = general.addOptions();
-    add("number,n", po::value<int>(&e.numModels),
+    add("number,n", po::value<int>(&e.numModels)->parser(mapNumber),
         "Enumerate at most <num> models (0 for all)\n"
         "      Default: 1 (0 when optimizing/computing consequences)",
         "<num>");

@@ -26,6 +26,8 @@ bool parseValue(const std::string& text, SolveOptionsWrapper& out);
 // ---- value mappers: each answers whether the text was valid
 
 bool mapSeed(const std::string& text, int& seed);
+// A number of models: 0 (all) or more; a negative count is no count.
+bool mapNumber(const std::string& text, int& n);
 bool mapHeuristic(const std::string& text, std::string& name);
 bool parseExtendedRuleMode(const std::string& text, int& mode);
 bool parseReasonStrategy(const std::string& text, int& strategy);

@@ -592,6 +592,21 @@ TEST(BreltOptionsMappers, Verbosity) {
     runExpecting(app, {"--verbose=loud"}, "'loud': invalid value for Option 'verbose'");
 }
 
+TEST(BreltOptionsMappers, NumberOfModels) {
+    const std::pair<const char*, const char*> kCases[] = {
+        {"--number=-1", "'-1': invalid value for Option 'number'"},
+        {"--number=-3", "'-3': invalid value for Option 'number'"},
+        {"--number=x", "'x': invalid value for Option 'number'"},
+        {"--number=0", ""},
+        {"-n7", ""},
+    };
+    for (auto [arg, error] : kCases) {
+        SCOPED_TRACE(arg);
+        TestApp app;
+        runExpecting(app, {arg}, error);
+    }
+}
+
 TEST(BreltOptionsMappers, Seed) {
     const uint32 saved = randSeed_g;
     randSeed_g = 12345;
