@@ -149,6 +149,7 @@ private:
 
     bool run(State& end);
     void cleanUp();
+    OccurList& addOccurrence(uint32 id, Literal p);
     void attach(uint32 id, bool initial);
     void detach(uint32 id, bool destroy);
     bool propagateFacts();

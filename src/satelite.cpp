@@ -152,16 +152,22 @@ void SatElite::dropStaleRefs(Var v) {
     ol.dirty = ol.lazy = 0;
 }
 
+// Counts p's occurrence in clause id and records it in the list of its variable.
+SatElite::OccurList& SatElite::addOccurrence(uint32 id, Literal p) {
+    OccurList& ol = occurs[p.var()];
+    if (p.sign())
+        ++ol.numNeg;
+    else
+        ++ol.numPos;
+    ol.refs.push_back(occRef(id, p.sign()));
+    return ol;
+}
+
 void SatElite::attach(uint32 id, bool initial) {
     Clause& c = *clauses[id];
     uint64 abstr = 0;
     for (const Literal p : c) {
-        OccurList& ol = occurs[p.var()];
-        if (p.sign())
-            ++ol.numNeg;
-        else
-            ++ol.numPos;
-        ol.refs.push_back(occRef(id, p.sign()));
+        OccurList& ol = addOccurrence(id, p);
         ol.marks = 0;
         abstr |= varBit(p.var());
         if (mayBeInHeap(p.var())) {
@@ -578,14 +584,7 @@ uint32 SatElite::freeClauseId() {
         clauses.resize(j);
         for (uint32 id = 0; id != clauses.size(); ++id) {
             Clause& c = *clauses[id];
-            for (const Literal p : c) {
-                OccurList& ol = occurs[p.var()];
-                if (p.sign())
-                    ++ol.numNeg;
-                else
-                    ++ol.numPos;
-                ol.refs.push_back(occRef(id, p.sign()));
-            }
+            for (const Literal p : c) addOccurrence(id, p);
             occurs[c[0].var()].watches.push_back(id);
             c.setKeepId(false);
             if (c.queued()) queue.push_back(id);
