@@ -196,7 +196,8 @@ TEST(CliLimits, TimeLimitAndInterruption) {
     EXPECT_NE(t.out.find("s UNKNOWN\n"), std::string::npos) << t.out;
     EXPECT_NE(t.out.find("c TIME LIMIT  : 1\n"), std::string::npos) << t.out;
 
-    Outcome i = runCorvane({}, hard, 500);
+    // Late enough that the handlers are installed even on a slow, loaded machine.
+    Outcome i = runCorvane({}, hard, 1500);
     EXPECT_EQ(i.exitCode, 0);
     EXPECT_EQ(i.err, "\n*** INTERRUPTED! ***\n");
     size_t first = i.out.find("s UNKNOWN\n");
