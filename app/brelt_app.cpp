@@ -109,6 +109,7 @@ int Application::run(int argc, char** argv) {
     if (generic.verbose > 1 && solver.strategies.satPrePro) {
         solver.strategies.satPrePro->setProgressCallback(preproProgress);
     }
+    config.moreClauses = !lemmaIn.empty();
     BreltFacade f;
     facade = &f;
     timers[0].start();

@@ -125,7 +125,8 @@ bool BreltFacade::read() {
     enter(stateRead);
     int n = config_->enumerate.numModels;
     if (input_->format() == Input::DIMACS && n == -1) config_->enumerate.numModels = n = 1;
-    if (!input_->read(*config_->solver, nullptr, n)) return false;
+    // The model count only tells the reader whether pure literals may be fixed.
+    if (!input_->read(*config_->solver, nullptr, config_->moreClauses ? 0 : n)) return false;
     leave();
     return true;
 }

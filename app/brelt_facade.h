@@ -67,6 +67,9 @@ struct BreltConfig {
     HeuristicOptions heuristic;
     Solver* solver = nullptr; // not owned
     bool onlyPre = false;     // stop after preprocessing
+    // More clauses are added once the input is read (lemma files): the
+    // reader must then keep every model and assign no pure literals.
+    bool moreClauses = false;
 };
 
 struct IncrementalConfig {

@@ -244,6 +244,14 @@ TEST(CliLemmas, WrittenLemmasReadBackGiveTheSameResult) {
             EXPECT_TRUE(oracle::satisfies(f, printedModels(second.out, vars).at(0)));
         }
     }
+    // Extra clauses that the formula does not imply: fixing pure literals
+    // before they are read would turn a satisfiable problem unsatisfiable.
+    writeFile(lemmas, "c extra\n-1 -2 0\n");
+    Outcome extra = runCorvane({"--lemma-in=" + lemmas}, "p cnf 3 1\n1 2 0\n");
+    EXPECT_EQ(extra.exitCode, 10);
+    EXPECT_TRUE(oracle::satisfies({{1, 2}, {-1, -2}}, printedModels(extra.out, 3).at(0)));
+    writeFile(lemmas, "-1 0\n-2 0\n");
+    EXPECT_EQ(runCorvane({"--lemma-in=" + lemmas}, "p cnf 3 1\n1 2 0\n").exitCode, 20);
     writeFile(lemmas, "1 -99 0\n");
     Outcome bad = runCorvane({"--lemma-in=" + lemmas}, "p cnf 3 1\n1 2 0\n");
     EXPECT_EQ(bad.exitCode, 1);
