@@ -828,6 +828,9 @@ void Solver::reduceLearnts(float maxRem) {
     }
     stats.deleted += n - j;
     learnts.resize(j);
+#ifndef NDEBUG
+    assert(checkInvariants());
+#endif
 }
 
 bool Solver::nextSymModel(bool expand) {
