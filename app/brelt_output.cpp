@@ -1,5 +1,6 @@
 #include "brelt_output.h"
 
+#include "program_builder.h"
 #include "solve_algorithms.h"
 #include "solver.h"
 
@@ -34,8 +35,18 @@ AspOutput::AspOutput(bool a_asp09, FILE* a_out) : OutputFormat(a_out), asp09(a_a
     }
 }
 
-void AspOutput::printModel(const Solver&, const Enumerator&) {
-    throw BreltError("Logic programs (lparse/smodels format) are not supported by this build");
+// The true named atoms, in symbol-table order.
+void AspOutput::printModel(const Solver& s, const Enumerator&) {
+    if (const AtomIndex* index = s.strategies.symTab) {
+        for (const AtomIndex::value_type& e : *index) {
+            if (!e.second.name.empty() && s.isTrue(e.second.lit.unflagged())) {
+                std::fprintf(out, "%s%s ", e.second.name.c_str(), atomSuffix);
+            }
+        }
+    }
+    printExtendedModel(s);
+    std::fputs("\n", out);
+    std::fflush(out);
 }
 
 void AspOutput::printExtendedModel(const Solver&) {}

@@ -54,8 +54,8 @@ class AspOutput : public OutputFormat {
 public:
     explicit AspOutput(bool a_asp09, FILE* a_out = stdout);
 
-    // Atom names come from the program's symbol table, which this build does
-    // not read: the operation throws BreltError.
+    // The names of the true atoms of the solver's symbol table, each
+    // followed by atomSuffix and a blank.
     void printModel(const Solver& s, const Enumerator& e) override;
     // The search and problem counters; nothing in asp09 mode.
     void printStats(const SolverStatistics& st, const Enumerator& e) override;

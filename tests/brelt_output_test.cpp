@@ -1,4 +1,5 @@
 #include "brelt_output.h"
+#include "program_builder.h"
 #include "solve_algorithms.h"
 #include "solver.h"
 
@@ -233,11 +234,21 @@ TEST(OutputAsp, SearchStatisticsAndAsp09) {
     for (const char* line : learntLines) EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 
-TEST(OutputAsp, ModelsNeedTheSymbolTable) {
+TEST(OutputAsp, ModelsListTheTrueNamedAtomsInTableOrder) {
     Solver s;
-    assignAll(s, 1, {});
+    assignAll(s, 4, {2});
+    AtomIndex* index = new AtomIndex();
+    const std::pair<Var, const char*> atoms[] = {{3, "c"}, {1, "a"}, {2, "b"}, {4, ""}, {1, "a2"}};
+    for (auto [v, name] : atoms) {
+        index->addUnsorted(v, name);
+        (*index)[index->size() - 1].second.lit = posLit(v);
+    }
+    (*index)[1].second.lit.flag(); // a consequence mark is not part of the literal
+    s.strategies.setSymTab(index);
     NullEnum e;
-    Capture cap;
-    AspOutput out(false, cap.out());
-    EXPECT_THROW(out.printModel(s, e), BreltError);
+    Capture plain, asp09;
+    AspOutput(false, plain.out()).printModel(s, e);
+    AspOutput(true, asp09.out()).printModel(s, e);
+    EXPECT_EQ(plain.text(), "c a a2 \n"); // b is false, atom 4 has no name
+    EXPECT_EQ(asp09.text(), "c. a. a2. \n");
 }
