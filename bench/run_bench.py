@@ -167,8 +167,9 @@ def main():
                                                             median(peaks), max(peaks or [0])))
     for peer in [n for n, _ in solvers if not n.startswith("corvane")]:
         ratios = [results["corvane"][f][2] / max(results[peer][f][2], 1) for f in files]
-        print("corvane/%s: PAR-2 ratio %.2f, peak memory ratio median %.2f max %.2f" %
-              (peer, par2("corvane") / max(par2(peer), 1e-9), median(ratios), max(ratios or [0])))
+        worst = max(zip(ratios, files))[1] if files else "-"
+        print("corvane/%s: PAR-2 ratio %.2f, peak memory ratio median %.2f max %.2f (%s)" %
+              (peer, par2("corvane") / max(par2(peer), 1e-9), median(ratios), max(ratios or [0]), worst))
     if problems:
         print("\nPROBLEMS:")
         for p in problems:

@@ -57,7 +57,7 @@ private:
 // marker; they come back when those levels are undone. A watch's datum is
 // pos * 2 + d: pos the word position of the watched literal, d = 1 if the
 // replacement search goes towards higher positions first.
-class Clause : public LearntConstraint {
+class Clause final : public LearntConstraint {
 public:
     static Clause* newClause(Solver& s, const LitVec& lits);
     static Clause* newLearntClause(Solver& s, const LitVec& lits, Constraint_t::Type t,

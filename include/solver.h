@@ -110,9 +110,12 @@ public:
     uint32 problemComplexity() const;
 
     // ---- watches
-    void addWatch(Literal p, Constraint* c, uint32 data = 0) {
-        watches[p.index()].generic.push_back(Watch{c, data});
+    void addWatch(Literal p, Constraint* c, uint32 data = 0, Literal blocker = negLit(sentVar)) {
+        watches[p.index()].generic.push_back(Watch{c, data, blocker});
     }
+    // Called by a constraint from within its propagate: the watch that
+    // triggered the call may skip further calls while x is true.
+    void setBlocker(Literal x) { propWatch->blocker = x; }
     void removeWatch(Literal p, Constraint* c);
     Watch* getWatch(Literal p, Constraint* c) const;
     bool hasWatch(Literal p, Constraint* c) const { return getWatch(p, c) != nullptr; }
@@ -212,6 +215,8 @@ private:
     vek_lib::pod_vector<DLevel> levels;
     std::vector<WL> watches; // one record per literal index; resized only between searches
     PPList post;
+    Watch* propWatch;  // the watch whose constraint is being propagated
+    Watch noWatch;     // target of propWatch outside of propagation
     SelectRandom* randHeur;
     VarVec* levConflicts;
     UndoList* undoHead;

@@ -63,11 +63,17 @@ struct DLevel {
     vek_lib::pod_vector<Constraint*>* undo;
 };
 
-// A generic watch: con->propagate(p, data, s) runs when p becomes true.
+// A generic watch: con->propagate(p, data, s) runs when p becomes true,
+// unless blocker is true. A constraint names as blocker a literal whose truth
+// satisfies it, so that the solver can skip the call without touching the
+// constraint; constraints that name none get the sentinel's negative literal,
+// which is never true. The blocker fills what would otherwise be padding.
 struct Watch {
     Constraint* con;
     uint32 data;
+    Literal blocker;
 };
+static_assert(sizeof(Watch) == 2 * sizeof(void*), "a watch is two words");
 
 struct TernaryWatch {
     Literal first;

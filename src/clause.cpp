@@ -198,8 +198,8 @@ void Clause::watchPair(Solver& s, uint32 a, uint32 b) {
     const uint32 pa = posOf(a), pb = posOf(b);
     l[a].flag();
     l[b].flag();
-    s.addWatch(~l[a].unflagged(), this, pa * 2 + (pa < pb));
-    s.addWatch(~l[b].unflagged(), this, pb * 2 + (pb < pa));
+    s.addWatch(~l[a].unflagged(), this, pa * 2 + (pa < pb), l[b].unflagged());
+    s.addWatch(~l[b].unflagged(), this, pb * 2 + (pb < pa), l[a].unflagged());
 }
 
 // Random watches, or the two literals whose complements have the fewest watches.
@@ -302,7 +302,10 @@ void Clause::dropTail() {
 // replacement in direction data & 1 first, then in the other one; the end
 // markers carry the flag bit, so the scan needs no bounds checks.
 PropResult Clause::propagate(const Literal&, uint32& data, Solver& s) {
-    if (s.isTrue(cache)) return PropResult(true, true);
+    if (s.isTrue(cache)) {
+        s.setBlocker(cache);
+        return PropResult(true, true);
+    }
     Literal* w = reinterpret_cast<Literal*>(words());
     const uint32 start = data >> 1;
     const uint32 lead = learnt();
@@ -315,7 +318,7 @@ PropResult Clause::propagate(const Literal&, uint32& data, Solver& s) {
             if (!x.flagged()) { // replacement found
                 w[start].unflag();
                 w[pos].flag();
-                s.addWatch(~x, this, pos * 2 + (dir == 1u));
+                s.addWatch(~x, this, pos * 2 + (dir == 1u), cache);
                 return PropResult(true, false);
             }
             if (pos == lead || pos == tail) break;
@@ -325,6 +328,7 @@ PropResult Clause::propagate(const Literal&, uint32& data, Solver& s) {
         dir = 0u - dir;
         data ^= 1u;
     }
+    s.setBlocker(cache);
     return PropResult(s.force(cache, Antecedent(this)), true);
 }
 

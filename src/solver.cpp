@@ -44,7 +44,7 @@ uint32 cflMinBit(Antecedent::Type t) { return 1u << ((uint32(t) + 1) >> 1); }
 // ---------------------------------------------------------------------------
 
 Solver::Solver()
-    : randHeur(nullptr), levConflicts(nullptr), undoHead(nullptr), units(0), binCount(0),
+    : propWatch(&noWatch), noWatch{nullptr, 0, negLit(sentVar)}, randHeur(nullptr), levConflicts(nullptr), undoHead(nullptr), units(0), binCount(0),
       ternCount(0), lastSimplify(0), rootLevel_(0), btLevel(0), numEliminated(0), shuffle(false) {
     // The sentinel: true at level 0 with both seen marks, so it never enters
     // a learnt nogood.
@@ -322,14 +322,22 @@ bool Solver::unitPropagate() {
         vek_lib::pod_vector<Watch>& ws = wl.generic;
         uint32 j = 0, n = ws.size();
         for (uint32 i = 0; i != n; ++i) {
-            PropResult r = ws[i].con->propagate(p, ws[i].data, *this);
-            if (r.keepWatch) ws[j++] = ws[i];
+            Watch& w = ws[i];
+            if (AssignWord::value(words[w.blocker.var()]) == trueValue(w.blocker)) {
+                ws[j++] = w;
+                continue;
+            }
+            propWatch = &w;
+            PropResult r = w.con->propagate(p, w.data, *this);
+            if (r.keepWatch) ws[j++] = w;
             if (!r.ok) { // keep the watches not yet visited
                 while (++i != n) ws[j++] = ws[i];
                 ws.resize(j);
+                propWatch = &noWatch;
                 return false;
             }
         }
+        propWatch = &noWatch;
         ws.resize(j);
     }
     if (dl == 0) markTopLevel();

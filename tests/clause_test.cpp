@@ -147,6 +147,37 @@ TEST(ClauseWatches, UnitConflictAndReplacement) {
     EXPECT_EQ(asSet(s.conflict()), (std::set<int>{-1, -2, -3, -4}));
 }
 
+// A watch skips its clause while the clause is satisfied; once the
+// satisfying literal is undone, the clause must propagate again.
+TEST(ClauseWatches, SatisfiedClausePropagatesAgainAfterUndo) {
+    for (int keep = 1; keep <= 4; ++keep) {
+        SCOPED_TRACE(keep);
+        Solver s;
+        addVars(s, 4);
+        Constraint* c;
+        ASSERT_TRUE(
+            ClauseCreator::createClause(s, Constraint_t::typeStatic, lits({1, 2, 3, 4}), 0, &c));
+        ASSERT_TRUE(s.endAddConstraints());
+        for (int round = 0; round != 2; ++round) {
+            s.assume(lit(keep));
+            for (int l = 1; l <= 4; ++l) {
+                if (l == keep) continue;
+                s.assume(lit(-l));
+                ASSERT_TRUE(s.propagate());
+            }
+            s.undoUntil(0);
+        }
+        for (int l = 1; l <= 4; ++l) {
+            if (l == keep) continue;
+            ASSERT_EQ(s.value(Var(keep)), value_free);
+            s.assume(lit(-l));
+            ASSERT_TRUE(s.propagate());
+        }
+        EXPECT_TRUE(s.isTrue(lit(keep)));
+        EXPECT_EQ(s.reason(Var(keep)).constraint(), c);
+    }
+}
+
 TEST(ClauseContraction, LongLearntClausesHideLowLevelLiterals) {
     for (uint32 n : {249u, 250u}) {
         SCOPED_TRACE(n);
