@@ -9,6 +9,7 @@ other solvers, and every model Corvane prints is checked against the formula.
     bench/run_bench.py                       # ../shared/bench/sat, 60 s timeout
     bench/run_bench.py --timeout 30 DIR      # another directory of .cnf files
     bench/run_bench.py --variant=--heuristic=none --variant="--restarts=no --save-progress"
+    bench/run_bench.py --seeds 3                # Corvane also with --seed=2 and --seed=3
 """
 
 import argparse
@@ -118,6 +119,8 @@ def main():
     ap.add_argument("--variant", action="append", default=[],
                     help="extra Corvane option set, run as its own solver")
     ap.add_argument("--no-peers", action="store_true")
+    ap.add_argument("--seeds", type=int, default=1,
+                    help="also run Corvane with --seed=2..N and report the median PAR-2")
     args = ap.parse_args()
 
     peers = ensure_tools()
@@ -125,6 +128,9 @@ def main():
     solvers = [("corvane", [corvane])]
     for v in args.variant:
         solvers.append(("corvane " + v, [corvane] + v.split()))
+    seeded = ["corvane"] + ["corvane --seed=%d" % k for k in range(2, args.seeds + 1)]
+    for name in seeded[1:]:
+        solvers.append((name, [corvane, name.split()[1]]))
     if not args.no_peers:
         for p in peers:
             solvers.append((p, [p, "-verb=0"] if p == "minisat" else [p, "-q"]))
@@ -170,6 +176,13 @@ def main():
         worst = max(zip(ratios, files))[1] if files else "-"
         print("corvane/%s: PAR-2 ratio %.2f, peak memory ratio median %.2f max %.2f (%s)" %
               (peer, par2("corvane") / max(par2(peer), 1e-9), median(ratios), max(ratios or [0]), worst))
+    if args.seeds > 1:
+        runs = [par2(n) for n in seeded]
+        print("corvane PAR-2 over seeds 1..%d: %s; median %.1f" %
+              (args.seeds, " ".join("%.1f" % r for r in runs), median(runs)))
+        for peer in [n for n, _ in solvers if not n.startswith("corvane")]:
+            print("corvane (median over seeds)/%s: PAR-2 ratio %.2f" %
+                  (peer, median(runs) / max(par2(peer), 1e-9)))
     if problems:
         print("\nPROBLEMS:")
         for p in problems:

@@ -836,6 +836,12 @@ void Solver::reduceLearnts(float maxRem) {
     }
     stats.deleted += n - j;
     learnts.resize(j);
+    // Watches migrate between literals, so a generic list keeps the capacity
+    // of its own busiest moment; summed over all literals that can exceed the
+    // live watches a hundredfold. Give back what is far beyond the need.
+    for (WL& w : watches) {
+        if (w.generic.capacity() > 4 * w.generic.size() + 16) w.generic.shrink_to_fit();
+    }
 #ifndef NDEBUG
     assert(checkInvariants());
 #endif

@@ -85,6 +85,15 @@ TEST(CoreTypes, PodVectorGrowth) {
     EXPECT_EQ(v[2], 5);
     v.push_back(v[0]); // aliasing an element of the vector itself
     EXPECT_EQ(v.back(), 0);
+    v.resize(3);
+    v.shrink_to_fit();
+    EXPECT_EQ(v.capacity(), 3u);
+    EXPECT_EQ((std::vector<int>(v.begin(), v.end())), (std::vector<int>{0, 1, 5}));
+    v.clear();
+    v.shrink_to_fit();
+    EXPECT_EQ(v.capacity(), 0u);
+    v.push_back(7);
+    EXPECT_EQ(v.capacity(), 4u);
 }
 
 TEST(CoreTypes, SaveAndClear) {

@@ -145,6 +145,14 @@ public:
         return first;
     }
     void clear() { size_ = 0; }
+    // Lowers the capacity to the size.
+    void shrink_to_fit() {
+        if (size_ == 0) {
+            freeMemory();
+        } else if (cap_ > size_) {
+            reallocTo(size_);
+        }
+    }
     // Releases the memory as well.
     void freeMemory() {
         std::free(buf_);
