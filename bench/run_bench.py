@@ -176,6 +176,9 @@ def main():
         worst = max(zip(ratios, files))[1] if files else "-"
         print("corvane/%s: PAR-2 ratio %.2f, peak memory ratio median %.2f max %.2f (%s)" %
               (peer, par2("corvane") / max(par2(peer), 1e-9), median(ratios), max(ratios or [0]), worst))
+        above = ["%s %.2f" % (f, r) for r, f in sorted(zip(ratios, files), reverse=True) if r > 1.5]
+        if above:
+            print("  peak memory above 1.5 times %s's: %s" % (peer, ", ".join(above)))
     if args.seeds > 1:
         runs = [par2(n) for n in seeded]
         print("corvane PAR-2 over seeds 1..%d: %s; median %.1f" %
