@@ -55,6 +55,9 @@ public:
 Literal typeLiteral(const Solver& s, Var v);
 // The literal of v's saved value; the positive literal of variable 0 if none.
 Literal savedLiteral(const Solver& s, Var v);
+// The literal of v that agrees with an occurrence balance occ (positive for
+// occ > 0, negative for occ < 0); the type literal when the balance is 0.
+Literal balanceLiteral(const Solver& s, Var v, int32 occ);
 
 // Heuristic "none": the type literal of the first free variable.
 class SelectFirst : public DecisionHeuristic {

@@ -35,6 +35,10 @@ Literal savedLiteral(const Solver& s, Var v) {
     return Literal(v, x == value_false);
 }
 
+Literal balanceLiteral(const Solver& s, Var v, int32 occ) {
+    return occ != 0 ? Literal(v, occ < 0) : typeLiteral(s, v);
+}
+
 // ---------------------------------------------------------------------------
 // DecisionHeuristic
 
@@ -409,9 +413,7 @@ Literal BreltBerkmin::selectLiteral(Solver& s, Var v, bool vsids) {
         if (p != n) return Literal(v, p < n);
         return typeLiteral(s, v);
     }
-    int32 occ = order.occurrences(v);
-    if (occ != 0) return Literal(v, occ < 0);
-    return typeLiteral(s, v);
+    return balanceLiteral(s, v, order.occurrences(v));
 }
 
 // ---------------------------------------------------------------------------
@@ -514,9 +516,7 @@ Literal BreltVsids::doSelect(Solver& s) {
 
 Literal BreltVsids::selectLiteral(const Solver& s, Var v) const {
     Literal saved = savedLiteral(s, v);
-    if (saved.var() != sentVar) return saved;
-    if (scores[v].occurrences != 0) return Literal(v, scores[v].occurrences < 0);
-    return typeLiteral(s, v);
+    return saved.var() != sentVar ? saved : balanceLiteral(s, v, scores[v].occurrences);
 }
 
 Literal BreltVsids::selectRange(Solver&, const Literal* first, const Literal* last) {
@@ -757,9 +757,7 @@ Literal BreltVmtf::doSelect(Solver& s) {
 
 Literal BreltVmtf::getLiteral(const Solver& s, Var v) const {
     Literal saved = savedLiteral(s, v);
-    if (saved.var() != sentVar) return saved;
-    if (scores[v].occurrences != 0) return Literal(v, scores[v].occurrences < 0);
-    return typeLiteral(s, v);
+    return saved.var() != sentVar ? saved : balanceLiteral(s, v, scores[v].occurrences);
 }
 
 Literal BreltVmtf::selectRange(Solver&, const Literal* first, const Literal* last) {
