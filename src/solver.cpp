@@ -44,8 +44,9 @@ uint32 cflMinBit(Antecedent::Type t) { return 1u << ((uint32(t) + 1) >> 1); }
 // ---------------------------------------------------------------------------
 
 Solver::Solver()
-    : propWatch(&noWatch), noWatch{nullptr, 0, negLit(sentVar)}, randHeur(nullptr), levConflicts(nullptr), undoHead(nullptr), units(0), binCount(0),
-      ternCount(0), lastSimplify(0), rootLevel_(0), btLevel(0), numEliminated(0), shuffle(false) {
+    : propWatch(&noWatch), noWatch{nullptr, 0, negLit(sentVar)}, randHeur(nullptr),
+      levConflicts(nullptr), undoHead(nullptr), units(0), binCount(0), ternCount(0),
+      lastSimplify(0), rootLevel_(0), btLevel(0), numEliminated(0), shuffle(false) {
     // The sentinel: true at level 0 with both seen marks, so it never enters
     // a learnt nogood.
     varInfo.push_back(VarInfo::created);
@@ -164,9 +165,7 @@ bool Solver::endAddConstraints() {
     stats.binary = binCount;
     stats.ternary = ternCount;
     if (randHeur) randHeur->endInit(*this);
-#ifndef NDEBUG
     assert(checkInvariants());
-#endif
     return true;
 }
 
@@ -480,9 +479,7 @@ bool Solver::simplifySAT() {
     simplifyDB(constraints);
     simplifyDB(learnts);
     shuffle = false;
-#ifndef NDEBUG
     assert(checkInvariants());
-#endif
     return true;
 }
 
@@ -842,9 +839,7 @@ void Solver::reduceLearnts(float maxRem) {
     for (WL& w : watches) {
         if (w.generic.capacity() > 4 * w.generic.size() + 16) w.generic.shrink_to_fit();
     }
-#ifndef NDEBUG
     assert(checkInvariants());
-#endif
 }
 
 bool Solver::nextSymModel(bool expand) {
