@@ -72,14 +72,6 @@ struct BreltConfig {
     bool moreClauses = false;
 };
 
-struct IncrementalConfig {
-    uint32 minSteps = 0;
-    uint32 maxSteps = UINT32_MAX;
-    bool stopUnsat = false; // stop at the first unsatisfiable step instead of the first satisfiable
-    bool keepLearnts = false;
-    bool keepHeuristic = false;
-};
-
 // Runs one solving job in fixed phases (read, preprocess, solve) and reports
 // every phase change, every model, the result and every warning through a
 // Callback. It is the report of the enumerator it installs.

@@ -120,14 +120,6 @@ private:
     Format format_;
 };
 
-// The readers. Each returns false when the problem turned out unsatisfiable
-// while it was read and throws ReadError on malformed input.
-bool parseLparse(std::istream& in, ProgramBuilder& api);
-// Creates one solver variable per problem variable and adds the clauses. With
-// assignPure, variables occurring in one polarity only (or not at all) are
-// fixed, which keeps satisfiability but not the set of models.
-bool parseDimacs(std::istream& in, Solver& s, bool assignPure);
-bool parseOPB(std::istream& in, Solver& s, ObjectiveFunction& objective);
 
 inline int StreamSource::operator*() {
     if (buffer[pos] == 0) onNul();

@@ -1,3 +1,4 @@
+#include "dimacs_reader.h"
 #include "reader.h"
 #include "satelite.h"
 #include "solver.h"

@@ -1,0 +1,19 @@
+#ifndef BRELT_DIMACS_READER_H
+#define BRELT_DIMACS_READER_H
+
+#include <iosfwd>
+
+namespace Brelt {
+
+class Solver;
+
+// Reads a CNF formula in DIMACS format: creates one solver variable per
+// problem variable and adds the clauses. With assignPure, variables occurring
+// in one polarity only (or not at all) are fixed, which keeps satisfiability
+// but not the set of models. False if the formula turned out unsatisfiable
+// while it was read; throws ReadError on malformed input.
+bool parseDimacs(std::istream& in, Solver& s, bool assignPure);
+
+} // namespace Brelt
+
+#endif
