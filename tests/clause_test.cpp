@@ -1,5 +1,6 @@
 #include "clause.h"
 #include "solver.h"
+#include "support/test_literals.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -10,23 +11,10 @@ using namespace Brelt;
 
 namespace {
 
-Literal lit(int l) { return Literal(static_cast<Var>(l < 0 ? -l : l), l < 0); }
-
-LitVec lits(std::initializer_list<int> ls) {
-    LitVec v;
-    for (int l : ls) v.push_back(lit(l));
-    return v;
-}
-
 std::set<int> asSet(const LitVec& v) {
     std::set<int> r;
     for (Literal p : v) r.insert(p.sign() ? -int(p.var()) : int(p.var()));
     return r;
-}
-
-void addVars(Solver& s, int n) {
-    for (int i = 0; i != n; ++i) s.addVar(Var_t::atomVar);
-    s.startAddConstraints();
 }
 
 LitVec reasonOf(const Solver& s, Literal p) {

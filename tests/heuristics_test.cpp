@@ -2,6 +2,7 @@
 #include "heuristics.h"
 #include "solver.h"
 #include "support/cnf_oracle.h"
+#include "support/test_literals.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,8 +17,6 @@ namespace Brelt {
 namespace {
 
 // Literals as in DIMACS: 3 is variable 3, -3 its complement.
-Literal lit(int x) { return Literal(Var(std::abs(x)), x < 0); }
-
 void addClause(Solver& s, std::initializer_list<int> lits) {
     ClauseCreator cc(&s);
     cc.start();
@@ -34,15 +33,6 @@ void addLearnt(Solver& s, Constraint_t::Type t, std::initializer_list<int> lits)
 }
 
 // Creates numVars atoms (and the listed body variables) and starts adding constraints.
-void addVars(Solver& s, uint32 numVars, std::initializer_list<Var> bodies = {}) {
-    for (Var v = 1; v <= numVars; ++v) {
-        bool body = false;
-        for (Var b : bodies) body = body || b == v;
-        s.addVar(body ? Var_t::bodyVar : Var_t::atomVar);
-    }
-    s.startAddConstraints();
-}
-
 BreltBerkmin* useBerkmin(Solver& s, BreltBerkmin* h) {
     s.strategies.setHeuristic(h);
     return h;

@@ -10,6 +10,7 @@
 #include "support/cli_runner.h"
 #include "support/cnf_oracle.h"
 #include "support/model_log.h"
+#include "support/test_literals.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,28 +25,12 @@ namespace Brelt {
 namespace {
 
 // Literals as in DIMACS: 3 is variable 3, -3 its complement.
-Literal lit(int x) { return Literal(Var(std::abs(x)), x < 0); }
-
-LitVec lits(std::initializer_list<int> xs) {
-    LitVec out;
-    for (int x : xs) out.push_back(lit(x));
-    return out;
-}
-
 template <class H> H* use(Solver& s, H* h) {
     s.strategies.setHeuristic(h);
     return h;
 }
 
 // Creates numVars atoms (and the listed body variables) and starts adding constraints.
-void addVars(Solver& s, uint32 numVars, std::initializer_list<Var> bodies = {}) {
-    for (Var v = 1; v <= numVars; ++v) {
-        const bool body = std::find(bodies.begin(), bodies.end(), v) != bodies.end();
-        s.addVar(body ? Var_t::bodyVar : Var_t::atomVar);
-    }
-    s.startAddConstraints();
-}
-
 void addClause(Solver& s, std::initializer_list<int> xs) {
     ClauseCreator cc(&s);
     cc.start();

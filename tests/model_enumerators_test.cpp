@@ -4,6 +4,7 @@
 #include "solver.h"
 #include "support/cnf_oracle.h"
 #include "support/model_log.h"
+#include "support/test_literals.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -15,8 +16,6 @@
 
 namespace Brelt {
 namespace {
-
-Literal lit(int x) { return Literal(Var(std::abs(x)), x < 0); }
 
 using oracle::ModelLog;
 

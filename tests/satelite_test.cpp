@@ -9,6 +9,7 @@
 #include "solver.h"
 #include "support/cli_runner.h"
 #include "support/cnf_oracle.h"
+#include "support/test_literals.h"
 #include "vek_lib/indexed_priority_queue.h"
 
 #include <algorithm>
@@ -93,8 +94,6 @@ TEST(IndexedPriorityQueue, EqualCostsMoveOnlyWhenStrictlyCheaper) {
 
 // ---------------------------------------------------------------------------
 // Helpers
-
-Literal lit(int x) { return Literal(Var(std::abs(x)), x < 0); }
 
 // A solver whose static clauses go through a SatElite preprocessor.
 struct Prepro {

@@ -3,6 +3,7 @@
 #include "solve_algorithms.h"
 #include "solver.h"
 #include "support/cnf_oracle.h"
+#include "support/test_literals.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -15,8 +16,6 @@ namespace Brelt {
 namespace {
 
 const uint64 kUnlimited = std::numeric_limits<uint64>::max();
-
-Literal lit(int x) { return Literal(Var(std::abs(x)), x < 0); }
 
 // Collects every reported model and the final outcome.
 class ModelLog : public Enumerator::Report {

@@ -1,6 +1,7 @@
 #include "clause.h"
 #include "solver.h"
 #include "support/cnf_oracle.h"
+#include "support/test_literals.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -8,13 +9,6 @@
 using namespace Brelt;
 
 namespace {
-
-Literal lit(int l) { return Literal(static_cast<Var>(l < 0 ? -l : l), l < 0); }
-
-void addVars(Solver& s, int n) {
-    for (int i = 0; i != n; ++i) s.addVar(Var_t::atomVar);
-    s.startAddConstraints();
-}
 
 // A constraint whose propagate answer is scripted; it records the call order.
 class ScriptedConstraint : public Constraint {

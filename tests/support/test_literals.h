@@ -1,0 +1,35 @@
+#ifndef CORVANE_TESTS_TEST_LITERALS_H
+#define CORVANE_TESTS_TEST_LITERALS_H
+
+// Literals and variables for the unit tests, written as in DIMACS: lit(-3)
+// is the negative literal of variable 3.
+
+#include "solver.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
+
+namespace Brelt {
+
+inline Literal lit(int x) { return Literal(Var(std::abs(x)), x < 0); }
+
+inline LitVec lits(std::initializer_list<int> xs) {
+    LitVec out;
+    for (int x : xs) out.push_back(lit(x));
+    return out;
+}
+
+// Adds variables 1..numVars (those listed in bodies as body variables) and
+// starts adding constraints.
+inline void addVars(Solver& s, uint32 numVars, std::initializer_list<Var> bodies = {}) {
+    for (Var v = 1; v <= numVars; ++v) {
+        const bool body = std::find(bodies.begin(), bodies.end(), v) != bodies.end();
+        s.addVar(body ? Var_t::bodyVar : Var_t::atomVar);
+    }
+    s.startAddConstraints();
+}
+
+} // namespace Brelt
+
+#endif
