@@ -100,6 +100,8 @@ public:
 
     BreltFacade();
 
+    // Stops early, with the result unknown unless a model was found, when an
+    // interruption is requested.
     void solve(Input& in, BreltConfig& cfg, Callback* cb);
 
     Result result() const { return result_; }
