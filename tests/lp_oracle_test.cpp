@@ -3,16 +3,18 @@
 
 #include "support/lp_oracle.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 
 using namespace oracle;
 
 namespace {
 
-// Builds a program by atom names; an atom is created on first mention. The
-// unnamed atom f is the false atom of the integrity constraints.
+// Builds a program by atom names; an atom is created on first mention.
+// falseAtom() is the unnamed atom under B- that heads integrity constraints.
 class Lp {
 public:
     int operator()(const std::string& name) {
@@ -191,6 +193,15 @@ TEST(LpOracle, SupportedModelsAdmitPositiveLoops) {
     }
     const Program loop = build(kCases[1].program);
     EXPECT_EQ(namedSets(loop, answerSets(loop)), sorted({{}, {"a", "b", "c"}}));
+    EXPECT_EQ(namesOf(loop, possiblySupported(loop)), (NameSet{"a", "b", "c"}));
+    const Program self = build(kCases[0].program);
+    EXPECT_EQ(possiblySupported(self), 0u);
+    const Program weighted = build(kCases[2].program);
+    EXPECT_EQ(namesOf(weighted, possiblySupported(weighted)), NameSet{"c"});
+    const Program negated = build([](Lp& x) {
+        x << basic(x("a"), {x("b")}) << basic(x("b"), {x("a")}) << basic(x("c"), {}, {x("a")});
+    });
+    EXPECT_EQ(namesOf(negated, possiblySupported(negated)), NameSet{"c"});
 }
 
 TEST(LpOracle, TightnessIsAcyclicPositiveDependency) {

@@ -1,6 +1,7 @@
 #include "support/lp_oracle.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <sstream>
@@ -34,6 +35,7 @@ bool isWellFormed(const Program& p) {
     auto atomOk = [&p](int a) { return inRange(p, a); };
     for (const Rule& r : p.rules) {
         if (r.heads.empty() || (r.type != RuleType::choice && r.heads.size() != 1)) return false;
+        if (r.bound < 0) return false;
         if (!std::all_of(r.heads.begin(), r.heads.end(), atomOk) || !inRange(p, r.body))
             return false;
     }
@@ -114,6 +116,34 @@ template <class Pred> std::vector<AtomSet> allSetsWhere(const Program& p, Pred k
     return out;
 }
 
+// With stopOutsideM the result is the least model only when that lies within
+// m; otherwise it is some set that is not within m either.
+AtomSet leastModelOfReduct(const Program& p, AtomSet m, bool stopOutsideM) {
+    AtomSet least = 0;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Rule& r : p.rules) {
+            if (!bodyHolds(r, least, m)) continue;
+            // A choice rule of the reduct derives only its heads that are in m.
+            const AtomSet derived = headSet(r) & (r.type == RuleType::choice ? m : ~AtomSet(0));
+            grew = grew || (derived & ~least) != 0;
+            least |= derived;
+            if (stopOutsideM && (least & ~m) != 0) return least;
+        }
+    }
+    return least;
+}
+
+std::vector<int64_t> leastCost(const Program& p, const std::vector<AtomSet>& sets) {
+    std::vector<int64_t> best;
+    if (p.minimize.empty()) return best;
+    for (AtomSet m : sets) {
+        std::vector<int64_t> c = costs(p, m);
+        if (best.empty() || c < best) best = c;
+    }
+    return best;
+}
+
 bool startsHidden(const std::string& name) { return !name.empty() && name[0] == '_'; }
 
 void appendBody(std::ostringstream& out, const Body& b) {
@@ -170,6 +200,7 @@ public:
             }
             p.addAtom(name);
         }
+        if (opts.constraints > 0) p.computeNeg.push_back(1);
         if (first > opts.atoms) return p;
         const int mix[] = {opts.basicRules, opts.cardinalityRules, opts.choiceRules,
                            opts.weightRules};
@@ -187,7 +218,6 @@ public:
             if (opts.weightRules > 0 && rng.range(0, 3) == 0) t = RuleType::weight;
             p.rules.push_back(randomRule(t, {1}));
         }
-        if (opts.constraints > 0) p.computeNeg.push_back(1);
         for (int i = 0; i != opts.computeAtoms; ++i) {
             (rng.next() & 1 ? p.computePos : p.computeNeg).push_back(anyAtom());
         }
@@ -379,34 +409,31 @@ bool isTight(const Program& p) {
     return true;
 }
 
-namespace {
-AtomSet leastModelOfReduct(const Program& p, AtomSet m) {
-    AtomSet least = 0;
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const Rule& r : p.rules) {
-            if (!bodyHolds(r, least, m)) continue;
-            // A choice rule of the reduct derives only its heads that are in m.
-            const AtomSet derived = headSet(r) & (r.type == RuleType::choice ? m : ~AtomSet(0));
-            grew = grew || (derived & ~least) != 0;
-            least |= derived;
-        }
-    }
-    return least;
-}
-} // namespace
-
 AtomSet reductLeastModel(const Program& p, AtomSet m) {
     requireWellFormed(p);
-    return leastModelOfReduct(p, m);
+    return leastModelOfReduct(p, m, false);
 }
 
 std::vector<AtomSet> answerSets(const Program& p) {
-    return allSetsWhere(p, [&p](AtomSet m) { return leastModelOfReduct(p, m) == m; });
+    return allSetsWhere(p, [&p](AtomSet m) { return leastModelOfReduct(p, m, true) == m; });
 }
 
 std::vector<AtomSet> supportedModels(const Program& p) {
     return allSetsWhere(p, [&p](AtomSet m) { return isSupportedModel(p, m); });
+}
+
+AtomSet possiblySupported(const Program& p) {
+    requireWellFormed(p);
+    AtomSet reached = 0;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Rule& r : p.rules) {
+            if (!bodyHolds(r, reached, 0) || (headSet(r) & ~reached) == 0) continue;
+            reached |= headSet(r);
+            grew = true;
+        }
+    }
+    return reached;
 }
 
 std::vector<int64_t> costs(const Program& p, AtomSet m) {
@@ -417,20 +444,13 @@ std::vector<int64_t> costs(const Program& p, AtomSet m) {
     return out;
 }
 
-std::vector<int64_t> optimum(const Program& p) {
-    std::vector<int64_t> best;
-    if (p.minimize.empty()) return best;
-    for (AtomSet m : answerSets(p)) {
-        std::vector<int64_t> c = costs(p, m);
-        if (best.empty() || c < best) best = c;
-    }
-    return best;
-}
+std::vector<int64_t> optimum(const Program& p) { return leastCost(p, answerSets(p)); }
 
 std::vector<AtomSet> optimalAnswerSets(const Program& p) {
-    const std::vector<int64_t> best = optimum(p);
+    const std::vector<AtomSet> all = answerSets(p);
+    const std::vector<int64_t> best = leastCost(p, all);
     std::vector<AtomSet> out;
-    for (AtomSet m : answerSets(p)) {
+    for (AtomSet m : all) {
         if (costs(p, m) == best) out.push_back(m);
     }
     return out;

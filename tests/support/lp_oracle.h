@@ -21,7 +21,7 @@ namespace oracle {
 typedef uint32_t AtomSet;
 typedef std::set<std::string> NameSet;
 
-// Brute force enumerates every subset of the atoms.
+// Brute force tries all 2^numAtoms sets, so programs stay at this size or below.
 constexpr int maxLpAtoms = 20;
 
 struct WeightedAtom {
@@ -108,17 +108,24 @@ struct LpGenOptions {
 // A random program; the same seed and options give the same program.
 Program randomProgram(Rng& rng, const LpGenOptions& opts);
 
-// True if no atom depends positively on itself, directly or through others.
+// True if no atom depends positively on itself, directly or through others,
+// counting every positive body occurrence as written (one of weight 0 too).
 bool isTight(const Program& p);
 
 // The least model of the reduct of p with respect to m.
 AtomSet reductLeastModel(const Program& p, AtomSet m);
 // The answer sets that satisfy the compute statement, in increasing mask order.
 std::vector<AtomSet> answerSets(const Program& p);
-// The models of the completion that satisfy the compute statement: every rule
-// whose body holds has its head (choice rules excepted), and every true atom
-// is the head of a rule whose body holds.
+// The models of the completion of the program as written that satisfy the
+// compute statement: every rule whose body holds has its head (choice rules
+// excepted), and every true atom is the head of a rule whose body holds. So
+// a :- a. has the supported models {} and {a}.
 std::vector<AtomSet> supportedModels(const Program& p);
+// The atoms that rules can derive without assuming them first: the least
+// model when every negative literal holds and choice rules derive all their
+// heads. A supported model with atoms outside it supports them only through
+// themselves, as {a} supports itself in a :- a.
+AtomSet possiblySupported(const Program& p);
 
 // The cost of m at each priority level, highest priority first.
 std::vector<int64_t> costs(const Program& p, AtomSet m);
