@@ -64,7 +64,7 @@ private:
     void removePred(Var a, uint32 bodyId);
 
     ProgramBuilder& prg_;
-    VarVec queue_;                        // bodies to visit, taken from the front
+    VarVec queue_;                          // bodies to visit, taken from the front
     vek_lib::pod_vector<uint32> nodeState_; // marks per body and per atom identifier
     vek_lib::pod_vector<uint32> litToAtom_; // per literal index: first atom with it, body use
     vek_lib::pod_vector<uint32> varPos_;    // scratch of simplifyBody, one entry per variable

@@ -85,9 +85,11 @@ private:
 // the positive dependency graph (false, merged, or an atom with a fact).
 class PrgNode {
 public:
-    static const uint32 noScc = 0x1fffffff;
+    static constexpr uint32 noScc = 0x1fffffff;
 
-    PrgNode() : lit_(negLit(sentVar)), id_(0), val_(value_free), scc_(noScc), eq_(0), visited_(0), ignore_(0) {}
+    PrgNode()
+        : lit_(negLit(sentVar)), id_(0), val_(value_free), scc_(noScc), eq_(0), visited_(0),
+          ignore_(0) {}
 
     Literal literal() const { return lit_; }
     void setLiteral(Literal p) { lit_ = p; }
@@ -132,8 +134,9 @@ bool mergeValues(PrgNode& a, PrgNode& r);
 class PrgAtomNode : public PrgNode {
 public:
     VarVec posDep; // bodies in which the atom occurs positively
-    VarVec negDep; // bodies in which it occurs negatively (only kept with equivalence preprocessing)
-    VarVec preds;  // bodies of the rules that have the atom as head
+    VarVec
+        negDep;   // bodies in which it occurs negatively (only kept with equivalence preprocessing)
+    VarVec preds; // bodies of the rules that have the atom as head
 };
 
 // A body: the conjunction (basic, choice) or the aggregate (cardinality,
@@ -232,12 +235,12 @@ public:
     void addTo(Solver& s, Var startVar) const;
 
 private:
-    static const uint8 eqFlag = 16u;
+    static constexpr uint8 eqFlag = 16u;
     vek_lib::pod_vector<uint8> vars_;
 };
 
 struct TransformStats {
-    uint32 auxAtoms = 0; // atoms created by transformations of extended rules
+    uint32 auxAtoms = 0;  // atoms created by transformations of extended rules
     uint32 rules[7] = {}; // [0] rules created, [t] rules of type t transformed
 };
 
@@ -248,14 +251,14 @@ struct PreproStats {
     PreproStats(const PreproStats&) = delete;
     PreproStats& operator=(const PreproStats&) = delete;
 
-    uint32 bodies = 0;   // body nodes when the program ended, before preprocessing
-    uint32 atoms = 0;    // atoms of this step
-    uint32 sccs = 0;     // non-trivial strongly connected components
-    uint32 ufsNodes = 0; // nodes taken over by the unfounded-set check
+    uint32 bodies = 0;    // body nodes when the program ended, before preprocessing
+    uint32 atoms = 0;     // atoms of this step
+    uint32 sccs = 0;      // non-trivial strongly connected components
+    uint32 ufsNodes = 0;  // nodes taken over by the unfounded-set check
     uint32 rules[7] = {}; // [0] rules accepted, [t] rules of type t
-    uint32 eqAtoms = 0;  // atoms merged with atoms
-    uint32 eqBodies = 0; // bodies merged with bodies
-    uint32 eqOther = 0;  // atoms sharing a body's variable and bodies sharing a goal's
+    uint32 eqAtoms = 0;   // atoms merged with atoms
+    uint32 eqBodies = 0;  // bodies merged with bodies
+    uint32 eqOther = 0;   // atoms sharing a body's variable and bodies sharing a goal's
     std::unique_ptr<TransformStats> trans;
 
     uint32 numEqs() const { return eqAtoms + eqBodies + eqOther; }
@@ -269,7 +272,7 @@ struct PreproStats {
 // probing over (hash, body) slots; several bodies may have one hash.
 class BodyIndex {
 public:
-    static const uint32 none = UINT32_MAX;
+    static constexpr uint32 none = UINT32_MAX;
 
     void insert(uint32 hash, uint32 id);
     void remove(uint32 hash, uint32 id);

@@ -38,9 +38,9 @@ inline uint32 hashLit(Literal p) { return hashId(p.sign() ? 0u - p.var() : p.var
 // its heads and body atoms again.
 class RuleState {
 public:
-    static const uint8 posFlag = 1u;  // the atom occurs positively in the body
-    static const uint8 negFlag = 2u;  // the atom occurs negatively in the body
-    static const uint8 headFlag = 4u; // the atom is a head
+    static constexpr uint8 posFlag = 1u;  // the atom occurs positively in the body
+    static constexpr uint8 negFlag = 2u;  // the atom occurs negatively in the body
+    static constexpr uint8 headFlag = 4u; // the atom is a head
     static uint8 litFlag(Literal p) { return p.sign() ? negFlag : posFlag; }
 
     uint8 operator[](Var v) const { return v < state_.size() ? state_[v] : uint8(0); }
@@ -70,9 +70,9 @@ public:
     // The summary of a simplified body, by which the builder finds an
     // existing equal body.
     struct RData {
-        uint32 hash = 0;     // sum of hashLit over the body literals
-        int64 sumWeight = 0; // number of literals, or the sum of their weights
-        uint32 posSize = 0;  // number of positive literals
+        uint32 hash = 0;             // sum of hashLit over the body literals
+        int64 sumWeight = 0;         // number of literals, or the sum of their weights
+        uint32 posSize = 0;          // number of positive literals
         ValueRep value = value_free; // value_true: body trivially true; value_false: never
     };
 

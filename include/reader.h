@@ -121,7 +121,6 @@ private:
     Format format_;
 };
 
-
 inline int StreamSource::operator*() {
     if (buffer[pos] == 0) onNul();
     return static_cast<unsigned char>(buffer[pos]);

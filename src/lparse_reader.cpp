@@ -90,7 +90,8 @@ void LparseReader::readRule(int type) {
         readInt(0, 0, "Minimize rule: 0 expected!");
     } else {
         rule.addHead(readAtom());
-        if (type == weightRule) rule.setBound(readInt(0, INT_MAX, "Weightrule: Positive weight expected!"));
+        if (type == weightRule)
+            rule.setBound(readInt(0, INT_MAX, "Weightrule: Positive weight expected!"));
     }
     const int n = readInt(0, INT_MAX, "Number of body literals expected!");
     const int m = readInt(0, n, "Illegal negative body size!");

@@ -393,8 +393,8 @@ void Preprocessor::visitDeps(Var id, Var r, bool posDeps) {
     const ValueRep v = atom(r).value();
     const bool merged = r != id;
     const bool decided = v == value_true || v == value_false || merged;
-    const bool moves = merged && v != value_true && v != value_false &&
-                       (posDeps || v != value_weak_true);
+    const bool moves =
+        merged && v != value_true && v != value_false && (posDeps || v != value_weak_true);
     VarVec deps;
     deps.swap(posDeps ? atom(id).posDep : atom(id).negDep);
     uint32 j = 0;
@@ -561,8 +561,8 @@ bool Preprocessor::simplifyBody(uint32 id, uint32& oldHash, uint32& newHash) {
     if (varPos_.size() < prg_.vars_.size()) varPos_.resize(prg_.vars_.size(), 0);
     uint32 j = 0;
     for (uint32 i = 0; i != goals_.size() && !isFalse; ++i) {
-        const Literal x = atom(goals_[i].lit.var()).hasVar() ? solverLit(goals_[i].lit)
-                                                             : negLit(sentVar);
+        const Literal x =
+            atom(goals_[i].lit.var()).hasVar() ? solverLit(goals_[i].lit) : negLit(sentVar);
         if (x.var() == sentVar) {
             goals_[j++] = goals_[i];
             continue;
@@ -577,8 +577,8 @@ bool Preprocessor::simplifyBody(uint32 id, uint32& oldHash, uint32& newHash) {
         if (solverLit(other.lit) == x) {
             if (ext) {
                 if (b.type_ == PrgBodyNode::cardBody) b.type_ = PrgBodyNode::weightBody;
-                other.weight = static_cast<int>(std::min(int64(other.weight) + goals_[i].weight,
-                                                         int64(INT_MAX)));
+                other.weight = static_cast<int>(
+                    std::min(int64(other.weight) + goals_[i].weight, int64(INT_MAX)));
             }
             continue;
         }
@@ -646,11 +646,12 @@ bool Preprocessor::simplifyHeads(uint32 id) {
         const Var h0 = b.heads[i];
         const Var h = rep(h0);
         const uint8 s = rs[h];
-        bool drop = (s & RuleState::headFlag) != 0;
-        if (!drop && choice) drop = (s & (RuleState::posFlag | RuleState::negFlag)) != 0;
-        if (!drop && !choice && (s & RuleState::posFlag) != 0) {
-            drop = bound > sum - weightOf(posLit(h));
+        if ((s & RuleState::headFlag) != 0) {
+            if (h != h0) removePred(h0, id);
+            continue; // repeated: the first occurrence keeps its pred entry
         }
+        bool drop = choice && (s & (RuleState::posFlag | RuleState::negFlag)) != 0;
+        if (!choice && (s & RuleState::posFlag) != 0) drop = bound > sum - weightOf(posLit(h));
         if (drop) {
             removePred(h0, id);
             if (h != h0) removePred(h, id);
@@ -722,9 +723,9 @@ bool Preprocessor::backpropagate(uint32 id) {
     const bool holds = v != value_false;
     // The value of a goal's atom that makes the goal true (want) or false.
     const auto force = [&](Literal g, bool want) {
-        return propagateValue(g.var(), want != g.sign() ? (v == value_true ? value_true
-                                                                          : value_weak_true)
-                                                        : value_false);
+        return propagateValue(g.var(), want != g.sign()
+                                           ? (v == value_true ? value_true : value_weak_true)
+                                           : value_false);
     };
     bool ok = true;
     if (!b.extended()) {

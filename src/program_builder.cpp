@@ -31,15 +31,14 @@ uint32 AtomIndex::lowerBound(Var atom) const {
     return static_cast<uint32>(it - entries_.begin());
 }
 
-
 // ---------------------------------------------------------------------------
 // Nodes
 
 PrgBodyNode* PrgBodyNode::construct(void* mem, const PrgRule& r, const PrgRule::RData& rd) {
     PrgBodyNode* b = new (mem) PrgBodyNode();
     const RuleType t = r.type();
-    b->type_ = t == basicRule ? basicBody
-               : t == choiceRule ? choiceBody
+    b->type_ = t == basicRule         ? basicBody
+               : t == choiceRule      ? choiceBody
                : t == cardinalityRule ? cardBody
                                       : weightBody;
     b->size_ = r.body.size();
@@ -60,8 +59,8 @@ PrgBodyNode* PrgBodyNode::construct(void* mem, const PrgRule& r, const PrgRule::
         p = 0, n = rd.posSize;
         for (const WeightLiteral& x : r.body) e->weights[x.lit.sign() ? n++ : p++] = x.weight;
     }
-    for (uint32 i = rd.posSize; i != b->size_; ++i) e->unsupp -= b->weight(i);
     b->ext_ = e.release();
+    for (uint32 i = rd.posSize; i != b->size_; ++i) b->ext_->unsupp -= b->weight(i);
     return b;
 }
 
@@ -380,8 +379,8 @@ bool ProgramBuilder::equalBody(const PrgBodyNode& b, const PrgRule& r,
 PrgBodyNode* ProgramBuilder::findOrCreateBody(const PrgRule& r, const PrgRule::RData& rd,
                                               uint32& id) {
     if (r.type() != weightRule) {
-        id = bodyIndex_.find(rd.hash,
-                             [&](uint32 cand) { return equalBody(*bodies_[cand], r, rd); });
+        id =
+            bodyIndex_.find(rd.hash, [&](uint32 cand) { return equalBody(*bodies_[cand], r, rd); });
         if (id != BodyIndex::none) {
             for (const WeightLiteral& x : r.body) ruleState_.clear(x.lit.var());
             return bodies_[id];

@@ -98,8 +98,9 @@ Input::Format detectFormat(std::istream& in) {
 
 namespace {
 BreltError unsupported(Input::Format f) {
-    return BreltError(f == Input::SMODELS ? "Answer sets are not available in this build"
-                                          : "Pseudo-Boolean (OPB) input is not supported by this build");
+    return BreltError(f == Input::SMODELS
+                          ? "Answer sets are not available in this build"
+                          : "Pseudo-Boolean (OPB) input is not supported by this build");
 }
 } // namespace
 
