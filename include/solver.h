@@ -215,8 +215,8 @@ private:
     vek_lib::pod_vector<DLevel> levels;
     std::vector<WL> watches; // one record per literal index; resized only between searches
     PPList post;
-    Watch* propWatch;  // the watch whose constraint is being propagated
-    Watch noWatch;     // target of propWatch outside of propagation
+    Watch* propWatch; // the watch whose constraint is being propagated
+    Watch noWatch;    // target of propWatch outside of propagation
     SelectRandom* randHeur;
     VarVec* levConflicts;
     UndoList* undoHead;
