@@ -3,6 +3,7 @@
 #include "heuristics.h"
 #include "interrupt.h"
 #include "model_enumerators.h"
+#include "program_builder.h"
 #include "solver.h"
 
 #include <algorithm>
@@ -70,11 +71,22 @@ Enumerator* EnumerateOptions::createEnumerator() const {
     return e;
 }
 
+ProgramBuilder* ApiOptions::createApi(AtomIndex& index) const {
+    if (transExt != ProgramBuilder::ext_no) {
+        throw BreltError("Extended-rule transformation is not available in this build");
+    }
+    std::unique_ptr<ProgramBuilder> api(new ProgramBuilder());
+    api->startProgram(index, nullptr, static_cast<uint32>(eqIters));
+    return api.release();
+}
+
 BreltFacade::Callback::~Callback() {}
 
 BreltFacade::BreltFacade()
     : config_(nullptr), callback_(nullptr), input_(nullptr), result_(resultUnknown),
       state_(stateStart), step_(0), more_(true) {}
+
+BreltFacade::~BreltFacade() {}
 
 void BreltFacade::init(Input& in, BreltConfig& cfg, Callback* cb) {
     result_ = resultUnknown;
@@ -124,11 +136,17 @@ void BreltFacade::leave() {
 
 bool BreltFacade::read() {
     enter(stateRead);
+    Solver& s = *config_->solver;
+    if (input_->format() == Input::SMODELS && step_ == 0) {
+        AtomIndex* index = new AtomIndex();
+        s.strategies.setSymTab(index);
+        api_.reset(config_->api.createApi(*index));
+    }
     int n = config_->enumerate.numModels;
     if (input_->format() == Input::DIMACS && n == -1) config_->enumerate.numModels = n = 1;
     // The model count only tells the reader whether pure literals may be fixed.
     if (config_->moreClauses) n = 0;
-    if (!input_->read(*config_->solver, nullptr, n)) return false;
+    if (!input_->read(s, api_.get(), n)) return false;
     leave();
     return true;
 }
@@ -136,6 +154,11 @@ bool BreltFacade::read() {
 bool BreltFacade::preprocess() {
     enter(statePreprocess);
     Solver& s = *config_->solver;
+    if (api_) {
+        if (!api_->endProgram(s, config_->api.backprop)) return false;
+        // The program is prepared, but its translation into constraints is missing.
+        throw BreltError("Answer sets are not available in this build");
+    }
     if (!config_->enumerate.optIgnore &&
         input_->getMinimize(s, nullptr, config_->enumerate.optHeu)) {
         throw BreltError("Optimization is not available in this build");

@@ -5,12 +5,15 @@
 #include "solve_algorithms.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace Brelt {
 
 class Solver;
+class AtomIndex;
+class ProgramBuilder;
 
 // Options of the logic-program front end.
 struct ApiOptions {
@@ -19,6 +22,10 @@ struct ApiOptions {
     int eqIters = 5;        // equivalence preprocessing: -1 to fixpoint, 0 off, else iterations
     bool backprop = false;
     bool suppModels = false; // supported models: no unfounded-set check
+
+    // A new builder with a started program whose names go into index;
+    // throws BreltError for a mode this build lacks.
+    ProgramBuilder* createApi(AtomIndex& index) const;
 };
 
 struct EnumerateOptions {
@@ -40,7 +47,6 @@ struct EnumerateOptions {
 
 // Names the decision heuristic and its parameters; the object is made by the facade.
 class DecisionHeuristic;
-class ProgramBuilder;
 
 struct HeuristicOptions {
     std::string name = "berkmin"; // berkmin, vmtf, vsids, unit or none
@@ -99,6 +105,7 @@ public:
     };
 
     BreltFacade();
+    ~BreltFacade() override;
 
     // Stops early, with the result unknown unless a model was found, when an
     // interruption is requested.
@@ -109,7 +116,8 @@ public:
     uint32 step() const { return step_; }
     // The search stopped early: further models may exist.
     bool more() const { return more_; }
-    ProgramBuilder* api() const { return nullptr; }
+    // The builder of a logic program, null for other input.
+    ProgramBuilder* api() const { return api_.get(); }
     const BreltConfig& config() const { return *config_; }
     Input::Format format() const { return input_->format(); }
 
@@ -129,6 +137,7 @@ private:
     BreltConfig* config_;
     Callback* callback_;
     Input* input_;
+    std::unique_ptr<ProgramBuilder> api_;
     Result result_;
     State state_;
     uint32 step_;

@@ -1,29 +1,19 @@
 #ifndef BRELT_PROGRAM_BUILDER_H
 #define BRELT_PROGRAM_BUILDER_H
 
-#include "literal.h"
+#include "program_rule.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace Brelt {
 
-// The symbol table of atom names.
-//
-// Entries are (atom identifier, Atom) pairs in the order in which the names
-// were given; the same atom may be named more than once. Two positions split
-// the entries:
-//   [0, startStep)        entries of earlier incremental steps
-//   [sortedEnd, size)     entries not yet sorted by atom identifier
-// and startStep <= sortedEnd <= size holds. Sorting happens once per step
-// (when the program ends), so [startStep, sortedEnd) is ordered by atom
-// identifier and can be searched by lowerBound.
-//
-// The literal of an entry is the atom's solver literal once the program has
-// been translated; until then it is the negative literal of the sentinel,
-// which means "no variable" and is false. Its flag bit is not part of the
-// literal's value: the consequence enumerator uses it as a mark.
+class Solver;
+class DefaultUnfoundedCheck;
+class Preprocessor;
+
 class AtomIndex {
 public:
     struct Atom {
@@ -79,6 +69,367 @@ private:
     uint32 startStep_;
     uint32 sortedEnd_;
 };
+
+// What atom and body nodes share: the solver literal that stands for the
+// node, its value and the marks of preprocessing and of the SCC computation.
+//
+// The literal starts as the negative literal of the sentinel variable (false):
+// the node has no variable. Several nodes may share one variable, or stand
+// for the two literals of one variable.
+// clang-format off
+//   word 1: bits 0-29 id, bits 30-31 value
+//   word 2: bits 0-28 scc, bit 29 eq, bit 30 visited, bit 31 ignore
+// clang-format on
+// id names the node that replaces an eq node; the SCC computation and the
+// unfounded-set check reuse it as scratch. ignore: the node takes no part in
+// the positive dependency graph (false, merged, or an atom with a fact).
+class PrgNode {
+public:
+    static constexpr uint32 noScc = 0x1fffffff;
+
+    PrgNode()
+        : lit_(negLit(sentVar)), id_(0), val_(value_free), scc_(noScc), eq_(0), visited_(0),
+          ignore_(0) {}
+
+    Literal literal() const { return lit_; }
+    void setLiteral(Literal p) { lit_ = p; }
+    void clearLiteral() { lit_ = negLit(sentVar); }
+    bool hasVar() const { return lit_ != negLit(sentVar); }
+    Var var() const { return lit_.var(); }
+
+    ValueRep value() const { return ValueRep(val_); }
+    // Strengthens the value: free takes any value, weakly true takes true,
+    // and weakly true on an ignored node means true. False on a conflict;
+    // asking for weakly true on a true node is no conflict.
+    bool setValue(ValueRep v);
+    void clearValue() { val_ = value_free; }
+
+    uint32 id() const { return id_; }
+    void setId(uint32 x) { id_ = x; }
+    uint32 scc() const { return scc_; }
+    void setScc(uint32 x) { scc_ = x; }
+    bool eq() const { return eq_ != 0; }
+    void setEq(bool b) { eq_ = b; }
+    bool visited() const { return visited_ != 0; }
+    void setVisited(bool b) { visited_ = b; }
+    bool ignore() const { return ignore_ != 0; }
+    void setIgnore(bool b) { ignore_ = b; }
+
+private:
+    Literal lit_;
+    uint32 id_ : 30;
+    uint32 val_ : 2;
+    uint32 scc_ : 29;
+    uint32 eq_ : 1;
+    uint32 visited_ : 1;
+    uint32 ignore_ : 1;
+};
+
+// Combines the values of a node a that becomes equivalent to node r: a true
+// or false a decides, a free r takes a's value, else a takes r's. False if
+// the values contradict.
+bool mergeValues(PrgNode& a, PrgNode& r);
+
+// An atom; its identifier is its position in the builder's atom list.
+class PrgAtomNode : public PrgNode {
+public:
+    VarVec posDep; // bodies in which the atom occurs positively
+    VarVec
+        negDep;   // bodies in which it occurs negatively (only kept with equivalence preprocessing)
+    VarVec preds; // bodies of the rules that have the atom as head
+};
+
+// A body: the conjunction (basic, choice) or the aggregate (cardinality,
+// weight) of its goals, shared by every rule with this body. A goal is the
+// literal of an atom (variable = atom identifier), not a solver literal.
+// Positive goals come first, then the negative ones, each in rule order.
+//
+// A body is one block from the builder's node storage: this header followed
+// by its goals. Cardinality and weight bodies own an extended record.
+class PrgBodyNode : public PrgNode {
+public:
+    enum BodyType { basicBody = 0, choiceBody = 1, cardBody = 2, weightBody = 3 };
+    struct Extended {
+        int64 sumWeights; // total weight (number of goals for cardinality bodies)
+        int64 unsupp;     // bound minus weight of the goals not yet known to be supported
+        int bound;
+        vek_lib::pod_vector<int> weights; // weight bodies only: one per goal
+    };
+
+    // Bytes of a body with n goals.
+    static size_t allocSize(uint32 n) { return sizeof(PrgBodyNode) + n * sizeof(Literal); }
+    // Constructs the body of a simplified rule in mem (allocSize bytes).
+    static PrgBodyNode* construct(void* mem, const PrgRule& r, const PrgRule::RData& rd);
+    // Releases the heads and the extended record; the block stays with its owner.
+    void release();
+
+    BodyType type() const { return BodyType(type_); }
+    RuleType rtype() const;
+    bool extended() const { return type_ >= cardBody; }
+    uint32 size() const { return size_; }
+    uint32 posSize() const { return posSize_; }
+    uint32 negSize() const { return size_ - posSize_; }
+    Literal goal(uint32 i) const { return goals()[i]; }
+    // Number of goals for basic and choice bodies, else the stored bound.
+    int bound() const { return extended() ? ext_->bound : static_cast<int>(size_); }
+    int64 sumWeights() const { return extended() ? ext_->sumWeights : int64(size_); }
+    // Weight of goal i: 1 unless this is a weight body.
+    int weight(uint32 i) const { return type_ == weightBody ? ext_->weights[i] : 1; }
+    // True once the positive goals known to be supported suffice.
+    bool isSupported() const { return (extended() ? ext_->unsupp : int64(unsupp_)) <= 0; }
+    // The positive goal atom became supported; true if the body now is.
+    bool onPosPredSupported(Var atom);
+    // Sorts the heads and removes repetitions.
+    void buildHeadSet();
+
+    VarVec heads;
+
+private:
+    friend class Preprocessor;
+    PrgBodyNode() = default;
+    ~PrgBodyNode() = default;
+    Literal* goals() { return reinterpret_cast<Literal*>(this + 1); }
+    const Literal* goals() const { return reinterpret_cast<const Literal*>(this + 1); }
+
+    uint32 size_;
+    uint32 posSize_ : 30;
+    uint32 type_ : 2;
+    union {
+        int32 unsupp_;  // basic, choice: positive goals not yet known to be supported
+        Extended* ext_; // cardinality, weight
+    };
+};
+
+// A minimize statement: its (literal, weight) pairs as simplified.
+struct MinimizeRule {
+    WeightLitVec lits;
+    std::unique_ptr<MinimizeRule> next; // the statement read before this one
+};
+
+// One byte per solver variable to be created:
+// clang-format off
+//   bits 5-7  type (Var_t::Value)
+//   bit  4    the variable stands for more than one node
+//   bits 0-1  scratch of the translation, 0 between operations
+// clang-format on
+// Entry 0 describes the sentinel variable.
+class VarList {
+public:
+    VarList() { clear(); }
+    Var add(Var_t::Value t) {
+        vars_.push_back(uint8(t << 5));
+        return vars_.size() - 1;
+    }
+    uint32 size() const { return vars_.size(); }
+    Var_t::Value type(Var v) const { return Var_t::Value(vars_[v] >> 5); }
+    void addType(Var v, Var_t::Value t) { vars_[v] |= uint8(t << 5); }
+    bool eq(Var v) const { return (vars_[v] & eqFlag) != 0; }
+    void setEq(Var v) { vars_[v] |= eqFlag; }
+    // Forgets the variables from n on.
+    void shrink(uint32 n) { vars_.resize(n); }
+    void clear() {
+        vars_.clear();
+        vars_.push_back(uint8(Var_t::atomVar << 5));
+    }
+    // Creates the variables from startVar to the end in s, in order.
+    void addTo(Solver& s, Var startVar) const;
+
+private:
+    static constexpr uint8 eqFlag = 16u;
+    vek_lib::pod_vector<uint8> vars_;
+};
+
+struct TransformStats {
+    uint32 auxAtoms = 0;  // atoms created by transformations of extended rules
+    uint32 rules[7] = {}; // [0] rules created, [t] rules of type t transformed
+};
+
+// Statistics of a program. sccs is noScc when not computed (no unfounded-set
+// check).
+struct PreproStats {
+    PreproStats() = default;
+    PreproStats(const PreproStats&) = delete;
+    PreproStats& operator=(const PreproStats&) = delete;
+
+    uint32 bodies = 0;    // body nodes when the program ended, before preprocessing
+    uint32 atoms = 0;     // atoms of this step
+    uint32 sccs = 0;      // non-trivial strongly connected components
+    uint32 ufsNodes = 0;  // nodes taken over by the unfounded-set check
+    uint32 rules[7] = {}; // [0] rules accepted, [t] rules of type t
+    uint32 eqAtoms = 0;   // atoms merged with atoms
+    uint32 eqBodies = 0;  // bodies merged with bodies
+    uint32 eqOther = 0;   // atoms sharing a body's variable and bodies sharing a goal's
+    std::unique_ptr<TransformStats> trans;
+
+    uint32 numEqs() const { return eqAtoms + eqBodies + eqOther; }
+    TransformStats& transStats();
+    // Adds every counter of other (sccs: noScc combines as "not computed").
+    void accu(const PreproStats& other);
+    void reset();
+};
+
+// Finds bodies by the hash of their literals: open addressing with linear
+// probing over (hash, body) slots; several bodies may have one hash.
+class BodyIndex {
+public:
+    static constexpr uint32 none = UINT32_MAX;
+
+    void insert(uint32 hash, uint32 id);
+    void remove(uint32 hash, uint32 id);
+    // The first body with this hash for which pred holds, or none.
+    template <class P> uint32 find(uint32 hash, P pred) const;
+    uint32 size() const { return count_; }
+    void clear() {
+        slots_.freeMemory();
+        count_ = 0;
+    }
+
+private:
+    struct Slot {
+        uint32 hash;
+        uint32 id; // none: free slot
+    };
+    uint32 home(uint32 hash) const { return (hash * 0x9e3779b1u) >> shift_; }
+    void grow();
+
+    vek_lib::pod_vector<Slot> slots_; // a power of two, at most 3/4 used
+    uint32 count_ = 0;
+    uint32 shift_ = 32;
+};
+
+// Collects a ground logic program rule by rule as a bipartite graph of atom
+// and body nodes, with one body node for all rules with equal bodies, and
+// prepares it for the translation into solver constraints.
+//
+// Atoms are created on first mention, in any order; atom 0 is reserved and
+// true once the program is found conflicting. Atom nodes live in one array:
+// a reference to one stays valid until the next atom is added.
+class ProgramBuilder {
+public:
+    enum ExtendedRuleMode {
+        ext_no = 0,     // keep all extended rules
+        ext_all = 1,    // transform all extended rules
+        ext_choice = 2, // transform choice rules
+        ext_card = 3,   // transform cardinality rules
+        ext_weight = 4, // transform cardinality and weight rules
+        ext_integ = 5,  // transform cardinality integrity constraints
+        ext_dynamic = 6 // transform the cardinality and weight rules that expand cheaply
+    };
+
+    ProgramBuilder();
+    ~ProgramBuilder();
+    ProgramBuilder(const ProgramBuilder&) = delete;
+    ProgramBuilder& operator=(const ProgramBuilder&) = delete;
+
+    // Starts a program from scratch; index is emptied and receives the atom
+    // names. With ufs null, answer sets are not checked for unfounded sets.
+    // eqIters: passes of equivalence preprocessing (-1 to fixpoint, 0 simple).
+    ProgramBuilder& startProgram(AtomIndex& index, DefaultUnfoundedCheck* ufs = nullptr,
+                                 uint32 eqIters = 5);
+    void setExtendedRuleMode(ExtendedRuleMode m) { extMode_ = m; }
+    ExtendedRuleMode extendedRuleMode() const { return extMode_; }
+
+    Var newAtom();
+    // Creates atoms up to atom; returns its node.
+    PrgAtomNode& resize(Var atom);
+    ProgramBuilder& setAtomName(Var atom, const char* name);
+    // Adds a compute-statement literal: the atom must be true (pos) or false.
+    ProgramBuilder& setCompute(Var atom, bool pos);
+    // Simplifies r and adds it; r is consumed and must be cleared before reuse.
+    ProgramBuilder& addRule(PrgRule& r);
+    void setConflict();
+    bool hasConflict() const { return atoms_[0].value() == value_true; }
+    // Makes atom a an alias of (the representative of) eq; false and the
+    // program conflicting if their values contradict.
+    bool mergeEqAtoms(Var a, Var eq);
+    // The end of a's eq chain; shortens the chain on the way.
+    Var getEqAtom(Var a);
+    // Decision of addRule: false if r would be replaced by basic rules.
+    bool handleNatively(const PrgRule& r) const;
+
+    // Ends the program: preprocesses the graph, which gives every remaining
+    // node its solver literal, creates the variables in s and sorts the
+    // names. False if the program has no answer set. Afterwards the program
+    // is frozen and its nodes are ready to be translated into constraints.
+    bool endProgram(Solver& s, bool backprop);
+    bool frozen() const { return frozen_; }
+    // Deletes the bodies, minimize statements and statistics; with full also
+    // atoms, compute statement, variables and scratch state.
+    void disposeProgram(bool full);
+
+    const PreproStats& stats() const { return stats_; }
+    uint32 numAtoms() const { return static_cast<uint32>(atoms_.size()); }
+    uint32 numBodies() const { return bodies_.size(); }
+    PrgAtomNode* getAtom(Var a) { return &atoms_[a]; }
+    const PrgAtomNode* getAtom(Var a) const { return &atoms_[a]; }
+    PrgBodyNode* getBody(uint32 b) const { return bodies_[b]; }
+    const LitVec& compute() const { return compute_; }
+    const MinimizeRule* getMinimize() const { return minimize_.get(); }
+    const VarList& vars() const { return vars_; }
+    AtomIndex* atomIndex() const { return atomIndex_; }
+    DefaultUnfoundedCheck* unfoundedCheck() const { return ufs_; }
+    uint32 eqIters() const { return eqIters_; }
+
+private:
+    friend class Preprocessor;
+    // Body blocks in large chunks: no allocation per body, no pointer moves.
+    class NodeStore {
+    public:
+        NodeStore() = default;
+        NodeStore(const NodeStore&) = delete;
+        NodeStore& operator=(const NodeStore&) = delete;
+        ~NodeStore() { clear(); }
+        void* allocate(size_t bytes);
+        void clear();
+
+    private:
+        static const size_t chunkSize = size_t(1) << 20;
+        std::vector<char*> chunks_;
+        size_t used_ = chunkSize; // bytes used in chunks_.back()
+    };
+
+    void addRuleImpl(PrgRule& r, const PrgRule::RData& rd);
+    PrgBodyNode* findOrCreateBody(const PrgRule& r, const PrgRule::RData& rd, uint32& id);
+    bool equalBody(const PrgBodyNode& b, const PrgRule& r, const PrgRule::RData& rd) const;
+    void clearRuleState(const PrgRule& r);
+
+    PreproStats stats_;
+    PrgRule rule_; // rules added on the builder's own account
+    RuleState ruleState_;
+    std::vector<std::unique_ptr<PrgRule>> extended_; // rules kept for transformation
+    BodyIndex bodyIndex_;
+    NodeStore store_;
+    vek_lib::pod_vector<PrgBodyNode*> bodies_;
+    std::vector<PrgAtomNode> atoms_;
+    VarVec initialSupp_; // bodies supported when created, and those found supported later
+    LitVec compute_;
+    VarList vars_;
+    std::unique_ptr<MinimizeRule> minimize_; // the statement read last first
+    AtomIndex* atomIndex_;
+    DefaultUnfoundedCheck* ufs_;
+    uint32 eqIters_;
+    ExtendedRuleMode extMode_;
+    bool frozen_;
+};
+
+template <class P> uint32 BodyIndex::find(uint32 hash, P pred) const {
+    if (count_ == 0) return none;
+    const uint32 mask = slots_.size() - 1;
+    for (uint32 i = home(hash); slots_[i].id != none; i = (i + 1) & mask) {
+        if (slots_[i].hash == hash && pred(slots_[i].id)) return slots_[i].id;
+    }
+    return none;
+}
+
+inline bool PrgNode::setValue(ValueRep v) {
+    if (v == value_weak_true && ignore()) v = value_true;
+    const ValueRep cur = value();
+    if (cur == value_free || cur == v || (cur == value_weak_true && v == value_true)) {
+        val_ = v;
+        return true;
+    }
+    return v == value_weak_true && cur == value_true;
+}
 
 } // namespace Brelt
 

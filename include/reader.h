@@ -117,7 +117,8 @@ public:
     StreamInput(std::istream& in, Format f);
 
     Format format() const override { return format_; }
-    // For DIMACS input, pure literals are assigned exactly when one model is wanted.
+    // A logic program goes into api, which must then be given; for DIMACS
+    // input, pure literals are assigned exactly when one model is wanted.
     bool read(Solver& s, ProgramBuilder* api, int numModels) override;
     MinimizeConstraint* getMinimize(Solver& s, ProgramBuilder* api, bool heuristic) override;
     // None of the formats carries assumptions: out stays unchanged.

@@ -1,6 +1,11 @@
 #include "program_builder.h"
 
+#include "preprocessor.h"
+#include "solver.h"
+
 #include <algorithm>
+#include <cassert>
+#include <new>
 
 namespace Brelt {
 
@@ -9,7 +14,10 @@ void AtomIndex::addUnsorted(Var atom, const std::string& name) {
 }
 
 void AtomIndex::sortUnsorted() {
-    std::stable_sort(entries_.begin() + sortedEnd_, entries_.end(), LessKey());
+    // Names usually come in atom order: then the sort and its buffer are not needed.
+    if (!std::is_sorted(entries_.begin() + sortedEnd_, entries_.end(), LessKey())) {
+        std::stable_sort(entries_.begin() + sortedEnd_, entries_.end(), LessKey());
+    }
     sortedEnd_ = size();
 }
 
@@ -24,6 +32,432 @@ uint32 AtomIndex::lowerBound(Var atom) const {
     const_iterator it = std::lower_bound(entries_.begin() + startStep_,
                                          entries_.begin() + sortedEnd_, atom, LessKey());
     return static_cast<uint32>(it - entries_.begin());
+}
+
+// ---------------------------------------------------------------------------
+// Nodes
+
+PrgBodyNode* PrgBodyNode::construct(void* mem, const PrgRule& r, const PrgRule::RData& rd) {
+    PrgBodyNode* b = new (mem) PrgBodyNode();
+    const RuleType t = r.type();
+    b->type_ = t == basicRule         ? basicBody
+               : t == choiceRule      ? choiceBody
+               : t == cardinalityRule ? cardBody
+                                      : weightBody;
+    b->size_ = r.body.size();
+    b->posSize_ = rd.posSize;
+    Literal* g = b->goals();
+    uint32 p = 0, n = rd.posSize;
+    for (const WeightLiteral& x : r.body) g[x.lit.sign() ? n++ : p++] = x.lit;
+    if (!b->extended()) {
+        b->unsupp_ = static_cast<int32>(rd.posSize);
+        return b;
+    }
+    std::unique_ptr<Extended> e(new Extended());
+    e->bound = r.bound();
+    e->sumWeights = rd.sumWeight;
+    e->unsupp = r.bound();
+    if (b->type_ == weightBody) {
+        e->weights.resize(b->size_);
+        p = 0, n = rd.posSize;
+        for (const WeightLiteral& x : r.body) e->weights[x.lit.sign() ? n++ : p++] = x.weight;
+    }
+    b->ext_ = e.release();
+    for (uint32 i = rd.posSize; i != b->size_; ++i) b->ext_->unsupp -= b->weight(i);
+    return b;
+}
+
+void PrgBodyNode::release() {
+    if (extended()) delete ext_;
+    heads.freeMemory();
+    this->~PrgBodyNode();
+}
+
+RuleType PrgBodyNode::rtype() const {
+    static const RuleType types[4] = {basicRule, choiceRule, cardinalityRule, weightRule};
+    return types[type_];
+}
+
+bool PrgBodyNode::onPosPredSupported(Var atom) {
+    if (!extended()) return --unsupp_ <= 0;
+    int w = 1;
+    if (type_ == weightBody) {
+        const Literal p = posLit(atom);
+        w = 0;
+        for (uint32 i = 0; i != posSize_ && w == 0; ++i) {
+            if (goals()[i] == p) w = ext_->weights[i];
+        }
+    }
+    return (ext_->unsupp -= w) <= 0;
+}
+
+void PrgBodyNode::buildHeadSet() {
+    std::sort(heads.begin(), heads.end());
+    heads.erase(std::unique(heads.begin(), heads.end()), heads.end());
+}
+
+void VarList::addTo(Solver& s, Var startVar) const {
+    s.reserveVars(size());
+    for (Var v = startVar; v < size(); ++v) s.addVar(type(v), eq(v));
+}
+
+// ---------------------------------------------------------------------------
+// Statistics
+
+TransformStats& PreproStats::transStats() {
+    if (!trans) trans.reset(new TransformStats());
+    return *trans;
+}
+
+void PreproStats::accu(const PreproStats& o) {
+    bodies += o.bodies;
+    atoms += o.atoms;
+    ufsNodes += o.ufsNodes;
+    for (int i = 0; i != 7; ++i) rules[i] += o.rules[i];
+    eqAtoms += o.eqAtoms;
+    eqBodies += o.eqBodies;
+    eqOther += o.eqOther;
+    if (sccs == PrgNode::noScc) {
+        sccs = o.sccs;
+    } else if (o.sccs == PrgNode::noScc) {
+        sccs = PrgNode::noScc;
+    } else {
+        sccs += o.sccs;
+    }
+    if (o.trans) {
+        TransformStats& t = transStats();
+        t.auxAtoms += o.trans->auxAtoms;
+        for (int i = 0; i != 7; ++i) t.rules[i] += o.trans->rules[i];
+    }
+}
+
+void PreproStats::reset() {
+    bodies = atoms = sccs = ufsNodes = 0;
+    for (uint32& r : rules) r = 0;
+    eqAtoms = eqBodies = eqOther = 0;
+    trans.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Body index
+
+void BodyIndex::grow() {
+    vek_lib::pod_vector<Slot> old;
+    old.swap(slots_);
+    const uint32 n = old.empty() ? 16u : old.size() * 2;
+    if (n == 0) throw std::bad_alloc();
+    slots_.resize(n, Slot{0, none});
+    shift_ = 32;
+    for (uint32 x = n; x > 1; x >>= 1) --shift_;
+    const uint32 mask = n - 1;
+    for (const Slot& s : old) {
+        if (s.id == none) continue;
+        uint32 i = home(s.hash);
+        while (slots_[i].id != none) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
+}
+
+void BodyIndex::insert(uint32 hash, uint32 id) {
+    if ((uint64(count_) + 1) * 4 > uint64(slots_.size()) * 3) grow();
+    const uint32 mask = slots_.size() - 1;
+    uint32 i = home(hash);
+    while (slots_[i].id != none) i = (i + 1) & mask;
+    slots_[i] = Slot{hash, id};
+    ++count_;
+}
+
+// Linear probing without tombstones: the entries behind the removed one that
+// could not sit in their home slot move back into the gap.
+void BodyIndex::remove(uint32 hash, uint32 id) {
+    if (count_ == 0) return;
+    const uint32 mask = slots_.size() - 1;
+    uint32 i = home(hash);
+    while (slots_[i].id != id || slots_[i].hash != hash) {
+        if (slots_[i].id == none) return;
+        i = (i + 1) & mask;
+    }
+    for (uint32 j = i;;) {
+        j = (j + 1) & mask;
+        if (slots_[j].id == none) break;
+        const uint32 k = home(slots_[j].hash);
+        // Move the entry at j into the gap at i unless its home lies cyclically in (i, j].
+        const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+        if (!stays) {
+            slots_[i] = slots_[j];
+            i = j;
+        }
+    }
+    slots_[i].id = none;
+    --count_;
+}
+
+// ---------------------------------------------------------------------------
+// ProgramBuilder
+
+void* ProgramBuilder::NodeStore::allocate(size_t bytes) {
+    bytes = (bytes + 7) & ~size_t(7);
+    if (bytes > chunkSize / 4) {
+        // A large block gets a chunk of its own, kept behind the current one.
+        char* p = static_cast<char*>(::operator new(bytes));
+        chunks_.insert(chunks_.empty() ? chunks_.end() : chunks_.end() - 1, p);
+        return p;
+    }
+    if (used_ + bytes > chunkSize) {
+        chunks_.reserve(chunks_.size() + 1);
+        chunks_.push_back(static_cast<char*>(::operator new(chunkSize)));
+        used_ = 0;
+    }
+    void* p = chunks_.back() + used_;
+    used_ += bytes;
+    return p;
+}
+
+void ProgramBuilder::NodeStore::clear() {
+    for (char* c : chunks_) ::operator delete(c);
+    std::vector<char*>().swap(chunks_);
+    used_ = chunkSize;
+}
+
+ProgramBuilder::ProgramBuilder()
+    : atomIndex_(nullptr), ufs_(nullptr), eqIters_(5), extMode_(ext_no), frozen_(false) {}
+
+ProgramBuilder::~ProgramBuilder() { disposeProgram(true); }
+
+ProgramBuilder& ProgramBuilder::startProgram(AtomIndex& index, DefaultUnfoundedCheck* ufs,
+                                             uint32 eqIters) {
+    disposeProgram(true);
+    index.clear();
+    atoms_.emplace_back();
+    atomIndex_ = &index;
+    ufs_ = ufs;
+    eqIters_ = eqIters;
+    frozen_ = false;
+    stats_.sccs = ufs ? 0 : PrgNode::noScc;
+    return *this;
+}
+
+void ProgramBuilder::disposeProgram(bool full) {
+    for (PrgBodyNode* b : bodies_) {
+        if (b) b->release();
+    }
+    bodies_.freeMemory();
+    store_.clear();
+    bodyIndex_.clear();
+    minimize_.reset();
+    extended_.clear();
+    initialSupp_.freeMemory();
+    rule_.clear();
+    stats_.reset();
+    if (full) {
+        std::vector<PrgAtomNode>().swap(atoms_);
+        ufs_ = nullptr;
+        compute_.freeMemory();
+        vars_.clear();
+        ruleState_.reset();
+        frozen_ = false;
+    }
+}
+
+Var ProgramBuilder::newAtom() {
+    atoms_.emplace_back();
+    return numAtoms() - 1;
+}
+
+PrgAtomNode& ProgramBuilder::resize(Var atom) {
+    if (atom >= atoms_.size()) atoms_.resize(size_t(atom) + 1);
+    return atoms_[atom];
+}
+
+ProgramBuilder& ProgramBuilder::setAtomName(Var atom, const char* name) {
+    resize(atom);
+    atomIndex_->addUnsorted(atom, name ? name : "");
+    return *this;
+}
+
+ProgramBuilder& ProgramBuilder::setCompute(Var atom, bool pos) {
+    PrgAtomNode& a = resize(atom);
+    compute_.push_back(Literal(atom, !pos));
+    if (!a.setValue(pos ? value_weak_true : value_false)) setConflict();
+    return *this;
+}
+
+void ProgramBuilder::setConflict() { atoms_[0].setValue(value_true); }
+
+bool ProgramBuilder::handleNatively(const PrgRule& r) const {
+    const RuleType t = r.type();
+    if (extMode_ == ext_no || extMode_ == ext_integ || t == basicRule || t == optimizeRule) {
+        return true;
+    }
+    switch (extMode_) {
+    case ext_all:
+        return false;
+    case ext_choice:
+        return t != choiceRule;
+    case ext_card:
+        return t != cardinalityRule;
+    case ext_weight:
+        return t == choiceRule;
+    default:
+        return t == choiceRule || !transformNoAux(r);
+    }
+}
+
+void ProgramBuilder::clearRuleState(const PrgRule& r) {
+    for (Var h : r.heads) ruleState_.clear(h);
+    for (const WeightLiteral& x : r.body) ruleState_.clear(x.lit.var());
+}
+
+ProgramBuilder& ProgramBuilder::addRule(PrgRule& r) {
+    assert(!frozen_);
+    const PrgRule::RData rd = r.simplify(ruleState_);
+    if (r.type() == endRule) {
+        clearRuleState(r);
+        return *this;
+    }
+    ++stats_.rules[0];
+    ++stats_.rules[r.type()];
+    if (handleNatively(r)) {
+        addRuleImpl(r, rd);
+    } else {
+        clearRuleState(r);
+        extended_.emplace_back(new PrgRule());
+        extended_.back()->swap(r);
+    }
+    return *this;
+}
+
+void ProgramBuilder::addRuleImpl(PrgRule& r, const PrgRule::RData& rd) {
+    if (r.type() == optimizeRule) {
+        for (const WeightLiteral& x : r.body) {
+            resize(x.lit.var());
+            ruleState_.clear(x.lit.var());
+        }
+        std::unique_ptr<MinimizeRule> m(new MinimizeRule());
+        m->lits.swap(r.body);
+        m->next = std::move(minimize_);
+        minimize_ = std::move(m);
+        return;
+    }
+    uint32 id;
+    PrgBodyNode* b = findOrCreateBody(r, rd, id);
+    if (b->value() == value_false || rd.value == value_false) {
+        for (Var h : b->heads) {
+            VarVec& preds = atoms_[h].preds;
+            VarVec::iterator it = std::find(preds.begin(), preds.end(), id);
+            if (it != preds.end()) {
+                *it = preds.back();
+                preds.pop_back();
+            }
+        }
+        b->heads.clear();
+        b->setValue(value_false);
+    }
+    const bool bodyFalse = b->value() == value_false;
+    for (Var h : r.heads) {
+        if (!bodyFalse) {
+            PrgAtomNode& a = resize(h);
+            if (r.body.empty()) a.setIgnore(true);
+            b->heads.push_back(h);
+            a.preds.push_back(id);
+        }
+        ruleState_.clear(h);
+    }
+    // A contradicting value is found again, as a conflict, by preprocessing.
+    if (rd.value != value_free) b->setValue(rd.value);
+}
+
+bool ProgramBuilder::equalBody(const PrgBodyNode& b, const PrgRule& r,
+                               const PrgRule::RData& rd) const {
+    if (b.rtype() != r.type() || b.size() != r.body.size() || b.posSize() != rd.posSize ||
+        b.bound() != r.bound()) {
+        return false;
+    }
+    for (uint32 i = 0; i != b.size(); ++i) {
+        if (!ruleState_.inBody(b.goal(i))) return false;
+    }
+    return true;
+}
+
+PrgBodyNode* ProgramBuilder::findOrCreateBody(const PrgRule& r, const PrgRule::RData& rd,
+                                              uint32& id) {
+    if (r.type() != weightRule) {
+        id =
+            bodyIndex_.find(rd.hash, [&](uint32 cand) { return equalBody(*bodies_[cand], r, rd); });
+        if (id != BodyIndex::none) {
+            for (const WeightLiteral& x : r.body) ruleState_.clear(x.lit.var());
+            return bodies_[id];
+        }
+    }
+    id = bodies_.size();
+    if (id == BodyIndex::none) throw std::bad_alloc();
+    bodies_.push_back(nullptr);
+    PrgBodyNode* b =
+        PrgBodyNode::construct(store_.allocate(PrgBodyNode::allocSize(r.body.size())), r, rd);
+    bodies_.back() = b;
+    for (const WeightLiteral& x : r.body) {
+        const Var a = x.lit.var();
+        PrgAtomNode& node = resize(a);
+        ruleState_.clear(a);
+        if (!x.lit.sign()) {
+            node.posDep.push_back(id);
+        } else if (eqIters_ > 0) {
+            node.negDep.push_back(id);
+        }
+    }
+    bodyIndex_.insert(rd.hash, id);
+    if (b->isSupported()) initialSupp_.push_back(id);
+    return b;
+}
+
+Var ProgramBuilder::getEqAtom(Var a) {
+    Var r = a;
+    while (atoms_[r].eq()) r = atoms_[r].id();
+    while (atoms_[a].eq() && atoms_[a].id() != r) {
+        const Var next = atoms_[a].id();
+        atoms_[a].setId(r);
+        a = next;
+    }
+    return r;
+}
+
+bool ProgramBuilder::mergeEqAtoms(Var a, Var eq) {
+    const Var r = getEqAtom(eq);
+    PrgAtomNode& x = atoms_[a];
+    PrgAtomNode& rep = atoms_[r];
+    if (x.ignore()) rep.setIgnore(true);
+    if (!mergeValues(x, rep)) {
+        setConflict();
+        return false;
+    }
+    x.setEq(true);
+    x.setIgnore(true);
+    x.setId(r);
+    ++stats_.eqAtoms;
+    return true;
+}
+
+bool mergeValues(PrgNode& a, PrgNode& r) {
+    if (a.value() == r.value()) return true;
+    if (a.value() == value_true || a.value() == value_false) return r.setValue(a.value());
+    if (r.value() == value_free) return r.setValue(a.value());
+    return a.setValue(r.value());
+}
+
+bool ProgramBuilder::endProgram(Solver& s, bool backprop) {
+    assert(!frozen_);
+    const Var firstAtom = 1, firstVar = 1;
+    stats_.atoms = numAtoms() - firstAtom;
+    stats_.bodies = numBodies();
+    frozen_ = true;
+    if (hasConflict()) return false;
+    Preprocessor p(*this, backprop);
+    if (!(eqIters_ > 0 ? p.preprocessEq(eqIters_) : p.preprocessSimple())) return false;
+    vars_.addTo(s, firstVar);
+    atomIndex_->sortUnsorted();
+    bodyIndex_.clear();
+    stats_.atoms = numAtoms() - firstAtom;
+    return true;
 }
 
 } // namespace Brelt

@@ -2,6 +2,7 @@
 
 #include "dimacs_reader.h"
 #include "interrupt.h"
+#include "lparse_reader.h"
 
 #include <cstdio>
 #include <istream>
@@ -100,14 +101,15 @@ Input::Format detectFormat(std::istream& in) {
 namespace {
 BreltError unsupported(Input::Format f) {
     return BreltError(f == Input::SMODELS
-                          ? "Logic programs (lparse/smodels format) are not supported by this build"
+                          ? "Answer sets are not available in this build"
                           : "Pseudo-Boolean (OPB) input is not supported by this build");
 }
 } // namespace
 
 StreamInput::StreamInput(std::istream& in, Format f) : stream(in), format_(f) {}
 
-bool StreamInput::read(Solver& s, ProgramBuilder*, int numModels) {
+bool StreamInput::read(Solver& s, ProgramBuilder* api, int numModels) {
+    if (format_ == SMODELS) return parseLparse(stream, *api);
     if (format_ != DIMACS) throw unsupported(format_);
     bool fixedPure = false;
     const bool ok = parseDimacs(stream, s, numModels == 1, &fixedPure);

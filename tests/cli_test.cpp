@@ -4,6 +4,7 @@
 
 #include "support/cli_runner.h"
 #include "support/cnf_oracle.h"
+#include "support/lparse_cases.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -258,5 +259,82 @@ TEST(CliLemmas, WrittenLemmasReadBackGiveTheSameResult) {
     EXPECT_EQ(bad.err, "brelt ERROR: Bad variable in file: " + lemmas + "\n");
     std::remove(lemmas.c_str());
 }
+
+// ---------------------------------------------------------------------------
+// Logic programs
+
+namespace {
+
+bool printsAResult(const std::string& out) {
+    return out.find("SATISFIABLE") != std::string::npos ||
+           out.find("UNKNOWN") != std::string::npos || out.find("Models") != std::string::npos;
+}
+
+const std::string kLpDir = std::string(CORVANE_FIXTURES) + "/lp/";
+const std::string kBadDir = std::string(CORVANE_FIXTURES) + "/bad/";
+
+} // namespace
+
+TEST(CliLparse, EveryReadErrorExitsOneWithItsLine) {
+    for (const lp::ErrorCase& c : lp::lparseErrorCases()) {
+        SCOPED_TRACE(c.text);
+        Outcome r = runCorvane({}, c.text);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "brelt Read Error: Line " + std::to_string(c.line) + ", " + c.msg + "\n");
+        EXPECT_FALSE(printsAResult(r.out)) << r.out;
+    }
+    Outcome crlf = runCorvane({kBadDir + "crlf_line_ends.lp"});
+    EXPECT_EQ(crlf.exitCode, 1);
+    EXPECT_EQ(crlf.err, "brelt Read Error: Line 1, Illformed rule body!\n");
+}
+
+TEST(CliLparse, ConflictingProgramIsUnsatisfiableFromFileAndStdin) {
+    // a. b :- a. with b false.
+    const std::string path = kLpDir + "fact_and_false_consequence.lp";
+    for (const Outcome& r : {runCorvane({path}), runCorvane({}, slurp(path))}) {
+        EXPECT_EQ(r.exitCode, 20) << r.err;
+        EXPECT_NE(r.out.find("\nUNSATISFIABLE\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(CliLparse, ProgramWithoutConflictEndsWithAClearError) {
+    Outcome r = runCorvane({}, "1 1 0 0\n0\n1 a\n0\nB+\n0\nB-\n0\n1\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "brelt Answer sets are not available in this build\n");
+    EXPECT_FALSE(printsAResult(r.out)) << r.out;
+}
+
+TEST(CliLparse, PreprocessingOptionsAreWired) {
+    // An atom that must be true but has no rule: only equivalence
+    // preprocessing finds it unsupported.
+    const std::string noRule = "1 2 0 0\n0\n0\nB+\n1\n0\nB-\n0\n1\n";
+    EXPECT_EQ(runCorvane({}, noRule).exitCode, 20);
+    EXPECT_EQ(runCorvane({"--eq=-1"}, noRule).exitCode, 20);
+    EXPECT_EQ(runCorvane({"--eq=0"}, noRule).exitCode, 1);
+    // a :- not a.: only backpropagation makes a true, and a has no rule left.
+    const std::string selfBlocking = "1 1 1 1 1\n0\n0\nB+\n0\nB-\n0\n1\n";
+    EXPECT_EQ(runCorvane({"--backprop"}, selfBlocking).exitCode, 20);
+    EXPECT_EQ(runCorvane({}, selfBlocking).exitCode, 1);
+    Outcome trans = runCorvane({"--trans-ext=all"}, selfBlocking);
+    EXPECT_EQ(trans.exitCode, 1);
+    EXPECT_EQ(trans.err, "brelt Extended-rule transformation is not available in this build\n");
+}
+
+#ifndef CORVANE_SANITIZED
+TEST(CliLparse, HugeAtomsRunOutOfMemoryCleanly) {
+    const std::string cases[] = {
+        "1 1073741824 0 0\n0\n0\nB+\n0\nB-\n0\n1\n",
+        "0\n1073741824 a\n0\nB+\n0\nB-\n0\n1\n",
+        "0\n0\nB+\n0\nB-\n1073741824\n0\n1\n",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        Outcome r = runCorvane({}, text);
+        EXPECT_EQ(r.exitCode, 127);
+        EXPECT_EQ(r.err, "brelt ERROR: std::bad_alloc\n");
+    }
+}
+#endif
 
 #endif

@@ -466,22 +466,15 @@ TEST(ReaderStreamInput, DimacsAssignsPureLiteralsForOneModel) {
     }
 }
 
-TEST(ReaderStreamInput, UnsupportedFormatsAreReported) {
-    const std::pair<Input::Format, const char*> cases[] = {
-        {Input::SMODELS, "Logic programs (lparse/smodels format) are not supported by this build"},
-        {Input::OPB, "Pseudo-Boolean (OPB) input is not supported by this build"},
-    };
-    for (auto [format, msg] : cases) {
-        SCOPED_TRACE(msg);
-        std::istringstream in("1 1 0 0\n");
-        StreamInput input(in, format);
-        EXPECT_EQ(input.format(), format);
-        Solver s;
-        try {
-            input.read(s, nullptr, 1);
-            ADD_FAILURE() << "no BreltError";
-        } catch (const BreltError& e) {
-            EXPECT_STREQ(e.what(), msg);
-        }
+TEST(ReaderStreamInput, UnsupportedFormatIsReported) {
+    std::istringstream in("* #variable= 1 #constraint= 0\n");
+    StreamInput input(in, Input::OPB);
+    EXPECT_EQ(input.format(), Input::OPB);
+    Solver s;
+    try {
+        input.read(s, nullptr, 1);
+        ADD_FAILURE() << "no BreltError";
+    } catch (const BreltError& e) {
+        EXPECT_STREQ(e.what(), "Pseudo-Boolean (OPB) input is not supported by this build");
     }
 }

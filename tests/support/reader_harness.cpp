@@ -1,6 +1,7 @@
 #include "support/reader_harness.h"
 
 #include "heuristics.h"
+#include "program_builder.h"
 #include "reader.h"
 #include "solver.h"
 
@@ -178,10 +179,13 @@ Pass runPass(const std::string& text, const ScannedCnf& scan, bool oneModel, boo
     Solver s;
     if (berkmin) s.strategies.setHeuristic(new Brelt::BreltBerkmin());
     Input::Format format = Input::DIMACS;
+    Brelt::AtomIndex index;
+    Brelt::ProgramBuilder api;
+    api.startProgram(index);
     try {
         format = Brelt::detectFormat(in);
         Brelt::StreamInput input(in, format);
-        r.readOk = input.read(s, nullptr, oneModel ? 1 : 0);
+        r.readOk = input.read(s, &api, oneModel ? 1 : 0);
     } catch (const Brelt::ReadError& e) {
         r.outcome = Outcome::rejected;
         r.readError = true;
@@ -191,6 +195,11 @@ Pass runPass(const std::string& text, const ScannedCnf& scan, bool oneModel, boo
     } catch (const Brelt::BreltError& e) {
         r.outcome = Outcome::rejected;
         r.error = e.what();
+        return r;
+    }
+    if (format == Input::SMODELS) {
+        // A program is read and preprocessed; this build does not search it.
+        r.outcome = api.endProgram(s, false) ? Outcome::unknown : Outcome::unsat;
         return r;
     }
     const bool dimacs = format == Input::DIMACS;

@@ -8,8 +8,8 @@
 // one model does it (pure literals fixed, Berkmin) and once as an
 // enumeration does it (no pure literals, first-free-variable decisions on
 // small problems). A read problem is finished and searched with a budget of
-// a few hundred conflicts. Rejection (ReadError, or BreltError for a format
-// this build does not read) is an expected outcome. A finding is a
+// a few hundred conflicts; a logic program is read and preprocessed. Rejection (ReadError, or
+// BreltError for a format this build does not read) is an expected outcome. A finding is a
 // disagreement that cannot happen when reader and solver are right:
 //   - the two readings end differently (different error, different result);
 //   - the reader accepts text that the reference scanner below rejects, or

@@ -1,0 +1,81 @@
+#ifndef BRELT_PREPROCESSOR_H
+#define BRELT_PREPROCESSOR_H
+
+#include "program_builder.h"
+
+namespace Brelt {
+
+// Gives solver literals to the nodes of a program graph.
+//
+// Both forms walk the graph from the bodies that are supported without any
+// positive atom and give a literal to every atom and body that can be
+// supported at all; everything never reached is false and gets no
+// variable. The full form (preprocessEq) repeats the walk and meanwhile
+// simplifies bodies against the values and equivalences found so far,
+// merges equal bodies, lets an atom share the literal of its only body and a
+// body the literal of its only goal, merges atoms with equal literals and,
+// with backpropagation, pushes the values of bodies to their goals.
+//
+// Every pass assigns all literals anew. A pass that changes the graph in a
+// way that invalidates literals it already gave out requests another pass;
+// the last allowed pass makes no such change, so its literals are final.
+class Preprocessor {
+public:
+    Preprocessor(ProgramBuilder& prg, bool backprop);
+    Preprocessor(const Preprocessor&) = delete;
+    Preprocessor& operator=(const Preprocessor&) = delete;
+
+    // False if the program has no answer set.
+    bool preprocessSimple();
+    // At most maxPass passes (UINT32_MAX: until nothing changes).
+    bool preprocessEq(uint32 maxPass);
+
+private:
+    ProgramBuilder& prg() { return prg_; }
+    PrgAtomNode& atom(Var a) { return prg_.atoms_[a]; }
+    PrgBodyNode& body(uint32 b) { return *prg_.bodies_[b]; }
+    Var rep(Var a) { return prg_.getEqAtom(a); }
+    // The solver literal of a goal: its atom's literal, complemented for a
+    // negative goal.
+    Literal solverLit(Literal goal);
+    uint32& litEntry(Literal p);
+    Literal newBodyLit(const PrgBodyNode& b);
+    bool isLastPass() const { return pass_ == maxPass_; }
+
+    bool applyCompute(uint32 from, bool markBodies);
+    bool classifyProgram(uint32& stop);
+    bool simplifyClassifiedProgram(uint32& stop);
+    uint32 addBodyVar(uint32 id);
+    Var addAtomVar(Var id, uint32 bodyId);
+    void visitDeps(Var id, Var r, bool posDeps);
+    void mergeBodies(uint32 id, uint32 eqId);
+    bool allowMerge(uint32 id, uint32 other);
+    uint32 findEqBody(uint32 id, uint32 hash);
+    bool equalBodies(const PrgBodyNode& a, const PrgBodyNode& b);
+    void dropHeads(uint32 id);
+    bool resimplify(uint32 id);
+    bool simplifyBody(uint32 id, uint32& oldHash, uint32& newHash);
+    bool simplifyHeads(uint32 id);
+    bool simplifyBodies(Var a);
+    bool backpropagate(uint32 id);
+    bool propagateValue(Var a, ValueRep v);
+    bool reclassify(Var a);
+    void makeBasic(PrgBodyNode& b);
+    void removePred(Var a, uint32 bodyId);
+
+    ProgramBuilder& prg_;
+    VarVec queue_;                          // bodies to visit, taken from the front
+    vek_lib::pod_vector<uint32> nodeState_; // marks per body and per atom identifier
+    vek_lib::pod_vector<uint32> litToAtom_; // per literal index: first atom with it, body use
+    vek_lib::pod_vector<uint32> varPos_;    // scratch of simplifyBody, one entry per variable
+    WeightLitVec goals_;                    // scratch of simplifyBody
+    Var falseVar_;                          // shared by false bodies with backpropagation
+    uint32 pass_;
+    uint32 maxPass_;
+    bool ok_;
+    bool backprop_;
+};
+
+} // namespace Brelt
+
+#endif

@@ -1,0 +1,229 @@
+// The program builder: shared bodies, compute literals, names, statistics
+// and the body index.
+
+#include "program_builder.h"
+#include "solver.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <vector>
+
+using namespace Brelt;
+
+namespace {
+
+// Adds the rule head :- body (atoms, negative when below 0) of type t.
+void addRule(ProgramBuilder& b, RuleType t, std::vector<Var> heads, std::vector<int> body,
+             int bound = 0, std::vector<int> weights = {}) {
+    PrgRule r(t);
+    r.setBound(bound);
+    for (Var h : heads) r.addHead(h);
+    for (size_t i = 0; i != body.size(); ++i) {
+        r.addToBody(Var(std::abs(body[i])), body[i] > 0, weights.empty() ? 1 : weights[i]);
+    }
+    b.addRule(r);
+}
+
+std::vector<Var> preds(const ProgramBuilder& b, Var a) {
+    const VarVec& p = b.getAtom(a)->preds;
+    return std::vector<Var>(p.begin(), p.end());
+}
+
+struct Fixture {
+    Fixture() { b.startProgram(index); }
+    AtomIndex index;
+    ProgramBuilder b;
+};
+
+} // namespace
+
+TEST(ProgramBuilder, EqualBodiesAreShared) {
+    Fixture f;
+    ProgramBuilder& b = f.b;
+    addRule(b, basicRule, {1}, {2, -3});
+    addRule(b, basicRule, {4}, {-3, 2});
+    addRule(b, choiceRule, {5}, {2, -3});
+    addRule(b, weightRule, {6}, {2, -3}, 2, {1, 2});
+    addRule(b, weightRule, {7}, {2, -3}, 2, {1, 2});
+    addRule(b, cardinalityRule, {8}, {2, -3, 9}, 2);
+    addRule(b, cardinalityRule, {10}, {9, -3, 2}, 2);
+    ASSERT_EQ(b.numBodies(), 5u);
+    const PrgBodyNode& shared = *b.getBody(0);
+    EXPECT_EQ(std::vector<Var>(shared.heads.begin(), shared.heads.end()), (std::vector<Var>{1, 4}));
+    EXPECT_EQ(shared.posSize(), 1u);
+    EXPECT_EQ(shared.goal(0), posLit(2));
+    EXPECT_EQ(shared.goal(1), negLit(3));
+    EXPECT_EQ(b.getBody(1)->rtype(), choiceRule);
+    EXPECT_EQ(b.getBody(2)->rtype(), weightRule); // weight bodies are never shared
+    EXPECT_EQ(b.getBody(3)->rtype(), weightRule);
+    EXPECT_EQ(b.getBody(4)->rtype(), cardinalityRule);
+    EXPECT_EQ(std::vector<Var>(b.getBody(4)->heads.begin(), b.getBody(4)->heads.end()),
+              (std::vector<Var>{8, 10}));
+    EXPECT_EQ(preds(b, 4), std::vector<Var>{0});
+    EXPECT_EQ(std::vector<Var>(b.getAtom(2)->posDep.begin(), b.getAtom(2)->posDep.end()),
+              (std::vector<Var>{0, 1, 2, 3, 4}));
+    // Supported from the start: a body whose negative weight reaches its
+    // bound; not yet: a basic body with a positive literal.
+    EXPECT_TRUE(b.getBody(2)->isSupported());
+    EXPECT_FALSE(b.getBody(0)->isSupported());
+    EXPECT_EQ(b.stats().rules[0], 7u);
+    EXPECT_EQ(b.stats().rules[basicRule], 2u);
+    EXPECT_EQ(b.stats().rules[weightRule], 2u);
+}
+
+TEST(ProgramBuilder, BodiesThatCanNeverHoldKeepNoHeads) {
+    Fixture f;
+    ProgramBuilder& b = f.b;
+    addRule(b, basicRule, {1}, {2, -3});
+    addRule(b, basicRule, {3}, {-3, 2}); // holds only while its head is false
+    addRule(b, basicRule, {4}, {2, -2}); // contradictory: discarded
+    ASSERT_EQ(b.numBodies(), 1u);
+    const PrgBodyNode& body = *b.getBody(0);
+    EXPECT_EQ(body.value(), value_false);
+    EXPECT_TRUE(body.heads.empty()); // a constraint now: the body must not hold
+    EXPECT_TRUE(b.getAtom(1)->preds.empty());
+    EXPECT_TRUE(b.getAtom(3)->preds.empty());
+    addRule(b, basicRule, {9}, {2, -3}); // the false body creates no head
+    EXPECT_EQ(b.numBodies(), 1u);
+    EXPECT_TRUE(body.heads.empty());
+    EXPECT_EQ(b.numAtoms(), 4u);
+    EXPECT_EQ(b.stats().rules[0], 3u);
+}
+
+TEST(ProgramBuilder, ComputeLiteralsGiveValuesAndConflicts) {
+    Fixture f;
+    ProgramBuilder& b = f.b;
+    addRule(b, basicRule, {1}, {}); // a fact
+    addRule(b, basicRule, {2}, {3});
+    b.setCompute(1, true);
+    b.setCompute(2, true);
+    b.setCompute(3, false);
+    EXPECT_EQ(b.getAtom(1)->value(), value_true);      // has a fact
+    EXPECT_EQ(b.getAtom(2)->value(), value_weak_true); // still needs a rule
+    EXPECT_EQ(b.getAtom(3)->value(), value_false);
+    EXPECT_FALSE(b.hasConflict());
+    EXPECT_EQ(b.compute().size(), 3u);
+    b.setCompute(2, true);
+    EXPECT_FALSE(b.hasConflict());
+    b.setCompute(2, false);
+    EXPECT_TRUE(b.hasConflict());
+    Solver s;
+    EXPECT_FALSE(b.endProgram(s, false)); // no answer set
+}
+
+TEST(ProgramBuilder, NamesCreateAtomsAndAreSortedAtTheEnd) {
+    Fixture f;
+    ProgramBuilder& b = f.b;
+    b.setAtomName(7, "g");
+    EXPECT_EQ(b.numAtoms(), 8u);
+    b.setAtomName(2, nullptr);
+    b.setAtomName(5, "e");
+    addRule(b, basicRule, {7}, {});
+    EXPECT_EQ(f.index.sortedEnd(), 0u);
+    Solver s;
+    ASSERT_TRUE(b.endProgram(s, false));
+    EXPECT_TRUE(b.frozen());
+    ASSERT_EQ(f.index.size(), 3u);
+    EXPECT_EQ(f.index.sortedEnd(), 3u);
+    EXPECT_EQ(f.index[0].first, 2u);
+    EXPECT_EQ(f.index[0].second.name, "");
+    EXPECT_EQ(f.index[1].first, 5u);
+    EXPECT_EQ(f.index[2].second.name, "g");
+}
+
+TEST(ProgramBuilder, StatisticsOfASmallProgram) {
+    Fixture f;
+    ProgramBuilder& b = f.b;
+    b.startProgram(f.index, nullptr, 0);
+    addRule(b, choiceRule, {1, 2}, {});
+    addRule(b, basicRule, {3}, {1, -2});
+    addRule(b, cardinalityRule, {4}, {1, 2, 3}, 2);
+    addRule(b, basicRule, {5}, {5}); // discarded: needs its own head
+    addRule(b, optimizeRule, {}, {1, 3}, 0, {2, 1});
+    Solver s;
+    ASSERT_TRUE(b.endProgram(s, false));
+    const PreproStats& st = b.stats();
+    EXPECT_EQ(st.bodies, 3u);
+    EXPECT_EQ(st.atoms, 4u); // a discarded rule creates no atom
+    EXPECT_EQ(st.rules[0], 4u);
+    EXPECT_EQ(st.rules[choiceRule], 1u);
+    EXPECT_EQ(st.rules[basicRule], 1u);
+    EXPECT_EQ(st.rules[cardinalityRule], 1u);
+    EXPECT_EQ(st.rules[optimizeRule], 1u);
+    EXPECT_EQ(st.sccs, PrgNode::noScc); // no unfounded-set check
+    EXPECT_EQ(st.numEqs(), 0u);
+    // Atoms 1 to 4 and the three bodies have variables.
+    EXPECT_EQ(s.numVars(), 7u);
+    ASSERT_NE(b.getMinimize(), nullptr);
+    EXPECT_EQ(b.getMinimize()->lits.size(), 2u);
+    EXPECT_EQ(b.getMinimize()->next, nullptr);
+}
+
+TEST(ProgramBuilder, StatisticsAccumulate) {
+    PreproStats a, o;
+    a.sccs = PrgNode::noScc;
+    o.sccs = 2;
+    o.rules[0] = 3;
+    o.eqAtoms = 1;
+    o.transStats().auxAtoms = 4;
+    a.accu(o);
+    EXPECT_EQ(a.sccs, 2u);
+    EXPECT_EQ(a.rules[0], 3u);
+    EXPECT_EQ(a.eqAtoms, 1u);
+    ASSERT_NE(a.trans, nullptr);
+    EXPECT_EQ(a.trans->auxAtoms, 4u);
+    o.sccs = PrgNode::noScc;
+    a.accu(o);
+    EXPECT_EQ(a.sccs, PrgNode::noScc);
+    EXPECT_EQ(a.rules[0], 6u);
+}
+
+TEST(ProgramBuilder, MergedAtomsCombineValues) {
+    Fixture f;
+    ProgramBuilder& b = f.b;
+    b.resize(4);
+    b.setCompute(1, true);
+    EXPECT_TRUE(b.mergeEqAtoms(2, 1));
+    EXPECT_TRUE(b.mergeEqAtoms(3, 2)); // follows the chain to atom 1
+    EXPECT_EQ(b.getEqAtom(3), 1u);
+    EXPECT_EQ(b.getAtom(1)->value(), value_weak_true);
+    b.setCompute(4, false);
+    EXPECT_FALSE(b.mergeEqAtoms(4, 3));
+    EXPECT_TRUE(b.hasConflict());
+    EXPECT_EQ(b.stats().eqAtoms, 2u);
+}
+
+TEST(ProgramBuilder, ExtendedRulesAreHandledNativelyAsTheModeSays) {
+    Fixture f;
+    ProgramBuilder& b = f.b;
+    PrgRule card(cardinalityRule), big(cardinalityRule), choice(choiceRule), weight(weightRule);
+    card.setBound(2);
+    big.setBound(3);
+    for (Var a = 2; a != 5; ++a) card.addToBody(a, true);
+    for (Var a = 2; a != 9; ++a) big.addToBody(a, true);
+    // mode, card (3 choose 2), big (7 choose 3), choice, weight (empty, bound 0)
+    const std::pair<ProgramBuilder::ExtendedRuleMode, const char*> cases[] = {
+        {ProgramBuilder::ext_no, "1111"},     {ProgramBuilder::ext_all, "0000"},
+        {ProgramBuilder::ext_choice, "1101"}, {ProgramBuilder::ext_card, "0011"},
+        {ProgramBuilder::ext_weight, "0010"}, {ProgramBuilder::ext_integ, "1111"},
+        {ProgramBuilder::ext_dynamic, "0110"}};
+    for (auto [mode, expected] : cases) {
+        SCOPED_TRACE(mode);
+        b.setExtendedRuleMode(mode);
+        const PrgRule* rules[] = {&card, &big, &choice, &weight};
+        for (int i = 0; i != 4; ++i) EXPECT_EQ(b.handleNatively(*rules[i]), expected[i] == '1');
+    }
+}
+
+TEST(BodyIndex, FindsEveryBodyOfAHashAfterRemovals) {
+    BodyIndex idx;
+    // Few distinct hashes for many bodies: long probe sequences.
+    for (uint32 id = 0; id != 2000; ++id) idx.insert(id % 7, id);
+    for (uint32 id = 0; id < 2000; id += 3) idx.remove(id % 7, id);
+    idx.remove(99, 5); // not there
+    for (uint32 id = 0; id != 2000; ++id) {
+        const uint32 found = idx.find(id % 7, [id](uint32 c) { return c == id; });
+        EXPECT_EQ(found, id % 3 == 0 ? BodyIndex::none : id);
+    }
+    EXPECT_EQ(idx.size(), 2000u - 667u);
+}
