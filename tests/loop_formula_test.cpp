@@ -31,15 +31,6 @@ oracle::Cnf clausesOf(const Lf& f) {
     return out;
 }
 
-bool cnfHolds(const oracle::Cnf& f, uint64_t m) {
-    for (const std::vector<int>& cl : f) {
-        bool sat = false;
-        for (int x : cl) sat = sat || oracle::holds(x, m);
-        if (!sat) return false;
-    }
-    return true;
-}
-
 std::string describe(const Lf& f) {
     std::string r = "bodies";
     for (int b : f.bodies) r += " " + std::to_string(b);
@@ -87,15 +78,6 @@ Lf randomFormula(oracle::Rng& rng, int vars, int n, int k, bool shared = false) 
     return f;
 }
 
-std::set<int> reasonOf(const Solver& s, int x) {
-    const Antecedent& a = s.reason(std::abs(x));
-    LitVec r;
-    if (a.type() == Antecedent::generic && !a.isNull()) a.constraint()->reason(lit(x), r);
-    std::set<int> out;
-    for (Literal p : r) out.insert(p.sign() ? -int(p.var()) : int(p.var()));
-    return out;
-}
-
 bool decide(Solver& s, int x) { return s.assume(lit(x)) && s.propagate(); }
 
 } // namespace
@@ -118,7 +100,7 @@ TEST_F(LoopFormulaBasics, FalseBodiesForceEveryAtomLiteral) {
     for (int x : {-4, -5}) {
         EXPECT_TRUE(s.isTrue(lit(x)));
         EXPECT_EQ(s.reason(std::abs(x)), Antecedent(lf));
-        EXPECT_EQ(reasonOf(s, x), (std::set<int>{-1, -2, -3}));
+        EXPECT_EQ(asSet(reasonOf(s, lit(x))), (std::set<int>{-1, -2, -3}));
     }
     EXPECT_TRUE(lf->locked(s));
 }
@@ -126,7 +108,7 @@ TEST_F(LoopFormulaBasics, FalseBodiesForceEveryAtomLiteral) {
 TEST_F(LoopFormulaBasics, TrueAtomForcesTheLastBody) {
     ASSERT_TRUE(decide(s, 4) && decide(s, -1) && decide(s, -2));
     EXPECT_TRUE(s.isTrue(lit(3)));
-    EXPECT_EQ(reasonOf(s, 3), (std::set<int>{4, -1, -2}));
+    EXPECT_EQ(asSet(reasonOf(s, lit(3))), (std::set<int>{4, -1, -2}));
     EXPECT_TRUE(lf->locked(s));
 }
 
@@ -143,9 +125,7 @@ TEST_F(LoopFormulaBasics, OpenFormulaListsItsFreeLiterals) {
     ASSERT_TRUE(decide(s, -1) && decide(s, 4));
     LitVec freeLits;
     EXPECT_FALSE(lf->isSatisfied(s, freeLits));
-    std::set<int> got;
-    for (Literal p : freeLits) got.insert(p.sign() ? -int(p.var()) : int(p.var()));
-    EXPECT_EQ(got, (std::set<int>{2, 3, -5}));
+    EXPECT_EQ(asSet(freeLits), (std::set<int>{2, 3, -5}));
     ASSERT_TRUE(decide(s, 2));
     EXPECT_TRUE(lf->isSatisfied(s, freeLits));
 }
@@ -154,8 +134,8 @@ TEST_F(LoopFormulaBasics, ReasonRaisesActivityAndDecreaseHalvesIt) {
     const uint32 a0 = lf->activity();
     EXPECT_EQ(a0, f.atoms.size()); // the atoms plus no restarts yet
     ASSERT_TRUE(decide(s, -1) && decide(s, -2) && decide(s, -3));
-    reasonOf(s, -4);
-    reasonOf(s, -5);
+    reasonOf(s, lit(-4));
+    reasonOf(s, lit(-5));
     EXPECT_EQ(lf->activity(), a0 + 2);
     lf->decreaseActivity();
     EXPECT_EQ(lf->activity(), (a0 + 2) / 2);
@@ -197,7 +177,7 @@ TEST(LoopFormula, SimplifyAtLevelZero) {
             for (int x : facts) {
                 if (!oracle::holds(x, m)) return false;
             }
-            return cnfHolds(rest, m);
+            return oracle::holds(rest, m);
         };
         oracle::Rng rng(5);
         EXPECT_EQ(oracle::randomWalk(s, rng, 6, cond, 60), "");
@@ -219,7 +199,7 @@ TEST(LoopFormula, PropagatesLikeItsClauses) {
         const oracle::Cnf cnf = clausesOf(f);
         SCOPED_TRACE(describe(f) + (facts.empty() ? "" : " fact " + std::to_string(facts[0])));
         const oracle::Condition cond = [&](uint64_t m) {
-            return cnfHolds(cnf, m) && (facts.empty() || oracle::holds(facts[0], m));
+            return oracle::holds(cnf, m) && (facts.empty() || oracle::holds(facts[0], m));
         };
         Solver s;
         addVars(s, n + k);
@@ -268,7 +248,7 @@ TEST(LoopFormula, AssertingCreationDuringSearch) {
         s.addLearnt(lf, lf->size(), Constraint_t::typeLoop);
         ASSERT_TRUE(s.propagate());
         const oracle::Cnf cnf = clausesOf(f);
-        const oracle::Condition cond = [&](uint64_t m) { return cnfHolds(cnf, m); };
+        const oracle::Condition cond = [&](uint64_t m) { return oracle::holds(cnf, m); };
         ASSERT_EQ(oracle::checkPropagated(s, vars, cond), "");
         ASSERT_EQ(oracle::randomWalk(s, rng, vars, cond, 50), "");
     }
@@ -322,7 +302,7 @@ TEST(LoopFormula, SearchPrunesLikeItsClauses) {
         }
         SCOPED_TRACE(text);
         const std::vector<uint64_t> expected =
-            oracle::modelsOf(vars, [&](uint64_t m) { return cnfHolds(all, m); });
+            oracle::modelsOf(vars, [&](uint64_t m) { return oracle::holds(all, m); });
         const bool record = round % 2 == 0;
         std::vector<uint64_t> withFormulas, withClauses;
         {

@@ -27,13 +27,13 @@ struct Term {
 typedef std::vector<Term> Terms;
 
 struct Wc {
+    Wc(int a_w, const Terms& a_terms, int64_t a_bound) : w(a_w), terms(a_terms), bound(a_bound) {}
     int w;
     Terms terms;
     int64_t bound;
 };
 
 Literal toLit(int x) { return std::abs(x) == kTop ? Literal(sentVar, x < 0) : lit(x); }
-int toInt(Literal p) { return p.sign() ? -int(p.var()) : int(p.var()); }
 
 bool wValue(int w, uint64_t m) { return std::abs(w) == kTop ? w > 0 : oracle::holds(w, m); }
 
@@ -50,22 +50,6 @@ bool holds(const Wc& c, uint64_t m) {
     return wValue(c.w, m) == (trueWeight(c.terms, m) >= c.bound);
 }
 
-bool factsHold(const std::vector<int>& facts, uint64_t m) {
-    for (int x : facts) {
-        if (!oracle::holds(x, m)) return false;
-    }
-    return true;
-}
-
-bool cnfHolds(const oracle::Cnf& f, uint64_t m) {
-    for (const std::vector<int>& cl : f) {
-        bool sat = false;
-        for (int x : cl) sat = sat || oracle::holds(x, m);
-        if (!sat) return false;
-    }
-    return true;
-}
-
 WeightLitVec toVec(const Terms& terms) {
     WeightLitVec v;
     for (const Term& t : terms) v.push_back(WeightLiteral{lit(t.lit), t.weight});
@@ -74,7 +58,7 @@ WeightLitVec toVec(const Terms& terms) {
 
 Terms fromVec(const WeightLitVec& v) {
     Terms out;
-    for (const WeightLiteral& x : v) out.push_back(Term{toInt(x.lit), x.weight});
+    for (const WeightLiteral& x : v) out.push_back(Term{dimacs(x.lit), x.weight});
     return out;
 }
 
@@ -84,7 +68,14 @@ std::string describe(const Wc& c) {
     return r + " >= " + std::to_string(c.bound);
 }
 
-void addFacts(Solver& s, const std::vector<int>& facts) {
+bool add(Solver& s, const Wc& c) {
+    WeightLitVec v = toVec(c.terms);
+    return WeightConstraint::newWeightConstraint(s, toLit(c.w), v, c.bound);
+}
+
+// Variables 1..vars, the facts true at level 0.
+void start(Solver& s, uint32 vars, const std::vector<int>& facts) {
+    addVars(s, vars);
     for (int x : facts) ASSERT_TRUE(s.addUnary(lit(x)));
     ASSERT_TRUE(s.propagate());
 }
@@ -189,8 +180,7 @@ TEST(WeightCanonicalize, Cases) {
     for (const CanonCase& c : kCanonCases) {
         SCOPED_TRACE(c.name);
         Solver s;
-        addVars(s, 4);
-        addFacts(s, c.facts);
+        start(s, 4, c.facts);
         WeightLitVec v = toVec(c.in);
         int64 bound = c.bound;
         EXPECT_EQ(WeightConstraint::canonicalize(s, v, bound), c.sum);
@@ -222,15 +212,14 @@ TEST(WeightCanonicalize, KeepsTheConditionOnRandomInput) {
         for (const Term& t : in) absSum += std::abs(int64_t(t.weight));
         const int64_t bound0 = randomBound(rng, 2 * absSum) - absSum;
         Solver s;
-        addVars(s, vars);
-        addFacts(s, facts);
+        start(s, vars, facts);
         WeightLitVec v = toVec(in);
         int64 bound = bound0;
         const int64 sum = WeightConstraint::canonicalize(s, v, bound);
         const Terms out = fromVec(v);
         SCOPED_TRACE(describe(Wc{0, in, bound0}) + "  ->  " + describe(Wc{0, out, bound}));
         for (uint64_t m = 0; m != (uint64_t(1) << vars); ++m) {
-            if (!factsHold(facts, m)) continue;
+            if (!oracle::allHold(facts, m)) continue;
             ASSERT_EQ(trueWeight(in, m) >= bound0, trueWeight(out, m) >= bound);
         }
         EXPECT_EQ(sum, sumOf(out));
@@ -253,57 +242,38 @@ TEST(WeightCanonicalize, KeepsTheConditionOnRandomInput) {
 struct CreateCase {
     const char* name;
     std::vector<int> facts;
-    int w;
-    Terms terms;
-    int64_t bound;
+    Wc c;
     bool ok;
     std::vector<int> fixed;              // true at level 0 afterwards
     uint32 constraints, binary, ternary; // created
 };
 
+// clang-format off
 const CreateCase kCreateCases[] = {
-    {"bound 0 makes W true", {}, 5, {{1, 1}, {2, 1}}, 0, true, {5}, 0, 0, 0},
-    {"sum below the bound makes W false", {}, 5, {{1, 1}, {2, 1}}, 3, true, {-5}, 0, 0, 0},
-    {"false W and bound 0 conflict", {-5}, 5, {{1, 1}}, 0, false, {}, 0, 0, 0},
-    {"true W fixes the heavy literal", {5}, 5, {{1, 3}, {2, 1}, {3, 1}}, 3, true, {1}, 0, 0, 0},
-    {"false W excludes the heavy literal",
-     {-5},
-     5,
-     {{1, 3}, {2, 1}, {3, 1}},
-     3,
-     true,
-     {-1},
-     0,
-     0,
-     0},
-    {"false W excludes all literals", {-5}, 5, {{1, 2}, {2, 2}}, 2, true, {-1, -2}, 0, 0, 0},
-    {"true W and bound 1 is a clause", {5}, 5, {{1, 1}, {2, 1}, {3, 1}}, 1, true, {}, 0, 0, 1},
-    {"fixed literal leaves a clause", {}, kTop, {{1, 4}, {2, 2}, {3, 2}}, 5, true, {1}, 0, 1, 0},
-    {"weights beyond 2^31 fix every literal",
-     {},
-     kTop,
-     {{1, INT_MAX}, {2, INT_MAX - 1}, {3, 2}},
-     k2to32 - 2,
-     true,
-     {1, 2, 3},
-     0,
-     0,
-     0},
-    {"plain constraint", {}, kTop, {{1, 1}, {2, 1}, {3, 1}}, 2, true, {}, 1, 0, 0},
-    {"at most one", {}, -kTop, {{1, 1}, {2, 1}, {3, 1}}, 2, true, {}, 1, 0, 0},
-    {"W free", {}, 5, {{1, 3}, {2, 2}, {-3, 1}}, 3, true, {}, 1, 0, 0},
+    {"bound 0 makes W true", {}, {5, {{1, 1}, {2, 1}}, 0}, true, {5}, 0, 0, 0},
+    {"sum below the bound makes W false", {}, {5, {{1, 1}, {2, 1}}, 3}, true, {-5}, 0, 0, 0},
+    {"false W and bound 0 conflict", {-5}, {5, {{1, 1}}, 0}, false, {}, 0, 0, 0},
+    {"true W fixes the heavy literal", {5}, {5, {{1, 3}, {2, 1}, {3, 1}}, 3}, true, {1}, 0, 0, 0},
+    {"false W excludes the heavy literal", {-5}, {5, {{1, 3}, {2, 1}, {3, 1}}, 3}, true, {-1}, 0, 0, 0},
+    {"false W excludes all literals", {-5}, {5, {{1, 2}, {2, 2}}, 2}, true, {-1, -2}, 0, 0, 0},
+    {"true W and bound 1 is a clause", {5}, {5, {{1, 1}, {2, 1}, {3, 1}}, 1}, true, {}, 0, 0, 1},
+    {"fixed literal leaves a clause", {}, {kTop, {{1, 4}, {2, 2}, {3, 2}}, 5}, true, {1}, 0, 1, 0},
+    {"weights beyond 2^31 fix every literal", {},
+     {kTop, {{1, INT_MAX}, {2, INT_MAX - 1}, {3, 2}}, k2to32 - 2}, true, {1, 2, 3}, 0, 0, 0},
+    {"plain constraint", {}, {kTop, {{1, 1}, {2, 1}, {3, 1}}, 2}, true, {}, 1, 0, 0},
+    {"at most one", {}, {-kTop, {{1, 1}, {2, 1}, {3, 1}}, 2}, true, {}, 1, 0, 0},
+    {"W free", {}, {5, {{1, 3}, {2, 2}, {-3, 1}}, 3}, true, {}, 1, 0, 0},
 };
+// clang-format on
 
 TEST(NewWeightConstraint, Outcomes) {
     for (const CreateCase& c : kCreateCases) {
         SCOPED_TRACE(c.name);
         Solver s;
-        addVars(s, 5);
-        addFacts(s, c.facts);
+        start(s, 5, c.facts);
         const uint32 bin = s.numBinaryConstraints(), tern = s.numTernaryConstraints();
         const uint32 other = s.numConstraints() - bin - tern;
-        WeightLitVec v = toVec(c.terms);
-        EXPECT_EQ(WeightConstraint::newWeightConstraint(s, toLit(c.w), v, c.bound), c.ok);
+        EXPECT_EQ(add(s, c.c), c.ok);
         for (int x : c.fixed) {
             EXPECT_TRUE(s.isTrue(lit(x))) << x;
             EXPECT_EQ(s.level(std::abs(x)), 0u);
@@ -323,56 +293,34 @@ TEST(NewWeightConstraint, Outcomes) {
 struct Scenario {
     const char* name;
     std::vector<int> facts;
-    int w;
-    Terms terms;
-    int64_t bound;
+    Wc c;
     std::vector<int> decisions;
     std::vector<std::pair<int, std::set<int>>> implied;
 };
 
+// clang-format off
 const Scenario kScenarios[] = {
-    {"two of three true force W", {}, 4, {{1, 1}, {2, 1}, {3, 1}}, 2, {1, 2}, {{4, {1, 2}}}},
-    {"two of three false force ~W", {}, 4, {{1, 1}, {2, 1}, {3, 1}}, 2, {-1, -3}, {{-4, {-1, -3}}}},
-    {"false W bars a second true literal",
-     {},
-     4,
-     {{1, 1}, {2, 1}, {3, 1}},
-     2,
-     {-4, 1},
+    {"two of three true force W", {}, {4, {{1, 1}, {2, 1}, {3, 1}}, 2}, {1, 2}, {{4, {1, 2}}}},
+    {"two of three false force ~W", {}, {4, {{1, 1}, {2, 1}, {3, 1}}, 2}, {-1, -3}, {{-4, {-1, -3}}}},
+    {"false W bars a second true literal", {}, {4, {{1, 1}, {2, 1}, {3, 1}}, 2}, {-4, 1},
      {{-2, {-4, 1}}, {-3, {-4, 1}}}},
-    {"true W needs the rest once the heavy literal fails",
-     {4},
-     4,
-     {{1, 3}, {2, 2}, {3, 1}},
-     3,
-     {-1},
-     {{2, {4, -1}}, {3, {4, -1}}}},
-    {"false W excludes heavy literals first",
-     {},
-     4,
-     {{1, 3}, {2, 2}, {3, 1}},
-     3,
-     {-4, 2},
+    {"true W needs the rest once the heavy literal fails", {4}, {4, {{1, 3}, {2, 2}, {3, 1}}, 3},
+     {-1}, {{2, {4, -1}}, {3, {4, -1}}}},
+    {"false W excludes heavy literals first", {}, {4, {{1, 3}, {2, 2}, {3, 1}}, 3}, {-4, 2},
      {{-1, {-4}}, {-3, {-4, 2}}}},
-    {"negative literal in the body", {}, 4, {{-1, 1}, {2, 1}}, 2, {1}, {{-4, {1}}}},
-    {"plain constraint", {}, kTop, {{1, 1}, {2, 1}, {3, 1}}, 2, {-2}, {{1, {-2}}, {3, {-2}}}},
-    {"weights beyond 2^31",
-     {},
-     4,
-     {{1, INT_MAX}, {2, INT_MAX}, {3, 2}},
-     k2to32,
-     {1, 2, 3},
+    {"negative literal in the body", {}, {4, {{-1, 1}, {2, 1}}, 2}, {1}, {{-4, {1}}}},
+    {"plain constraint", {}, {kTop, {{1, 1}, {2, 1}, {3, 1}}, 2}, {-2}, {{1, {-2}}, {3, {-2}}}},
+    {"weights beyond 2^31", {}, {4, {{1, INT_MAX}, {2, INT_MAX}, {3, 2}}, k2to32}, {1, 2, 3},
      {{4, {1, 2, 3}}}},
 };
+// clang-format on
 
 TEST(WeightConstraint, ImpliesWithExactReasons) {
     for (const Scenario& sc : kScenarios) {
         SCOPED_TRACE(sc.name);
         Solver s;
-        addVars(s, 4);
-        addFacts(s, sc.facts);
-        WeightLitVec v = toVec(sc.terms);
-        ASSERT_TRUE(WeightConstraint::newWeightConstraint(s, toLit(sc.w), v, sc.bound));
+        start(s, 4, sc.facts);
+        ASSERT_TRUE(add(s, sc.c));
         ASSERT_TRUE(s.endAddConstraints());
         for (int d : sc.decisions) {
             if (s.isTrue(lit(d))) continue;
@@ -380,14 +328,9 @@ TEST(WeightConstraint, ImpliesWithExactReasons) {
         }
         for (const auto& [x, expected] : sc.implied) {
             ASSERT_TRUE(s.isTrue(lit(x))) << x;
-            const Antecedent& a = s.reason(std::abs(x));
-            ASSERT_TRUE(a.type() == Antecedent::generic && !a.isNull()) << x;
-            LitVec r;
-            a.constraint()->reason(lit(x), r);
-            std::set<int> got;
-            for (Literal p : r) {
-                if (p.var() != sentVar) got.insert(toInt(p));
-            }
+            ASSERT_FALSE(s.reason(std::abs(x)).isNull()) << x; // implied, not decided
+            std::set<int> got = asSet(reasonOf(s, lit(x)));
+            got.erase(0); // the sentinel
             EXPECT_EQ(got, expected) << x;
         }
     }
@@ -438,14 +381,11 @@ TEST(WeightConstraint, PropagatesBothWaysAndUndoesAcrossLevels) {
             if (pc.w == wFixedLater) facts.push_back(wTrue ? 7 : -7);
             SCOPED_TRACE(describe(c) + " / round " + std::to_string(round));
             const oracle::Condition cond = [&](uint64_t m) {
-                return holds(c, m) && factsHold(facts, m);
+                return holds(c, m) && oracle::allHold(facts, m);
             };
             Solver s;
-            addVars(s, vars);
-            bool ok = true;
-            if (pc.w != wFixedLater) addFacts(s, facts);
-            WeightLitVec v = toVec(c.terms);
-            ok = WeightConstraint::newWeightConstraint(s, toLit(c.w), v, c.bound);
+            start(s, vars, pc.w == wFixedLater ? std::vector<int>() : facts);
+            bool ok = add(s, c);
             if (ok && pc.w == wFixedLater) ok = s.addUnary(lit(facts[0])) && s.propagate();
             ok = ok && s.endAddConstraints();
             if (!ok) {
@@ -465,8 +405,7 @@ TEST(WeightConstraint, SimplifyDropsWhatLevelZeroDecided) {
     // W == at least two of 1, 2, 3.
     Solver s;
     addVars(s, 4);
-    WeightLitVec v = toVec({{1, 1}, {2, 1}, {3, 1}});
-    ASSERT_TRUE(WeightConstraint::newWeightConstraint(s, lit(4), v, 2));
+    ASSERT_TRUE(add(s, Wc{4, {{1, 1}, {2, 1}, {3, 1}}, 2}));
     ASSERT_TRUE(s.endAddConstraints());
     const uint32 watchesOf3 = s.numWatches(lit(3)) + s.numWatches(lit(-3));
     // W true at level 0: the true side can no longer act and loses its watches.
@@ -507,7 +446,7 @@ TEST(WeightConstraint, SearchFindsExactlyTheModels) {
         for (const Wc& c : wcs) text += describe(c) + "\n";
         SCOPED_TRACE(text);
         const oracle::Condition cond = [&](uint64_t m) {
-            if (!cnfHolds(cnf, m)) return false;
+            if (!oracle::holds(cnf, m)) return false;
             for (const Wc& c : wcs) {
                 if (!holds(c, m)) return false;
             }
@@ -517,8 +456,7 @@ TEST(WeightConstraint, SearchFindsExactlyTheModels) {
         Solver s;
         bool ok = oracle::load(s, cnf, vars);
         for (const Wc& c : wcs) {
-            WeightLitVec v = toVec(c.terms);
-            ok = ok && WeightConstraint::newWeightConstraint(s, toLit(c.w), v, c.bound);
+            ok = ok && add(s, c);
         }
         std::vector<uint64_t> got;
         if (ok) got = oracle::enumerateAll(s, round % 2 == 0);

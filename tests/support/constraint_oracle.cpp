@@ -4,6 +4,7 @@
 #include "solve_algorithms.h"
 #include "solver.h"
 #include "support/model_log.h"
+#include "support/test_literals.h"
 
 #include <algorithm>
 
@@ -31,25 +32,14 @@ Partial partialOf(const Solver& s, int vars) {
 
 // The sentinel, variable 0, is true in every assignment.
 bool litHolds(Literal p, uint64_t mask) {
-    if (p.var() == sentVar) return !p.sign();
-    return holds(p.sign() ? -int(p.var()) : int(p.var()), mask);
+    return p.var() == sentVar ? !p.sign() : holds(dimacs(p), mask);
 }
 
-std::string name(Literal p) { return (p.sign() ? "-" : "") + std::to_string(p.var()); }
+std::string name(Literal p) { return std::to_string(dimacs(p)); }
 
 std::string names(const LitVec& lits) {
     std::string r;
     for (Literal p : lits) r += name(p) + " ";
-    return r;
-}
-
-LitVec reasonOf(const Solver& s, Literal p) {
-    LitVec r;
-    const Antecedent& a = s.reason(p.var());
-    if (a.type() == Antecedent::binary || a.type() == Antecedent::ternary)
-        r.push_back(a.firstLiteral());
-    if (a.type() == Antecedent::ternary) r.push_back(a.secondLiteral());
-    if (a.type() == Antecedent::generic && !a.isNull()) a.constraint()->reason(p, r);
     return r;
 }
 
@@ -64,6 +54,22 @@ bool modelWith(int vars, const Condition& cond, const LitVec& lits) {
 }
 
 } // namespace
+
+bool allHold(const std::vector<int>& lits, uint64_t mask) {
+    for (int x : lits) {
+        if (!holds(x, mask)) return false;
+    }
+    return true;
+}
+
+bool holds(const Cnf& f, uint64_t mask) {
+    for (const std::vector<int>& cl : f) {
+        bool sat = false;
+        for (int x : cl) sat = sat || holds(x, mask);
+        if (!sat) return false;
+    }
+    return true;
+}
 
 std::string checkPropagated(const Solver& s, int vars, const Condition& cond) {
     const Partial part = partialOf(s, vars);

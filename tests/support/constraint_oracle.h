@@ -22,6 +22,10 @@ typedef std::function<bool(uint64_t)> Condition;
 
 // Value of the DIMACS literal x under mask.
 inline bool holds(int x, uint64_t mask) { return ((mask >> (std::abs(x) - 1)) & 1) == (x > 0); }
+// Every literal of lits holds.
+bool allHold(const std::vector<int>& lits, uint64_t mask);
+// Every clause of f has a literal that holds.
+bool holds(const Cnf& f, uint64_t mask);
 
 // The solver's state after a successful propagation, over variables
 // 1..vars: some model of cond agrees with the assignment; no free variable
