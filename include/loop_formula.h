@@ -27,9 +27,10 @@ namespace Brelt {
 // is a tautology then).
 class LoopFormula final : public LearntConstraint {
 public:
-    // A formula with room for count literals: the n body literals and
+    // A formula with room for count literals: the n >= 1 body literals and
     // count - n atoms to be added with addAtom. bodyLits[bodyToWatch] is
     // watched; the atom part becomes the second watch with the first atom.
+    // The caller adds it to the solver's learnt nogoods (Solver::addLearnt).
     static LoopFormula* newLoopFormula(Solver& s, uint32 count, const Literal* bodyLits, uint32 n,
                                        uint32 bodyToWatch);
 

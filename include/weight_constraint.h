@@ -52,7 +52,9 @@ public:
     // otherwise the literals are sorted by weight, descending, with a stable
     // sort. A merged weight beyond the range of an int is saturated at the
     // bound, or split over several entries of its literal when the bound is
-    // beyond that range too. Returns the sum of the weights.
+    // beyond that range too. A bound beyond +-2^60, which no sum reaches, is
+    // clamped there. Returns the sum of the weights. Throws std::length_error
+    // for 2^27 or more literals, more than one constraint can hold.
     static int64 canonicalize(Solver& s, WeightLitVec& lits, int64& bound);
 
     PropResult propagate(const Literal& p, uint32& data, Solver& s) override;
