@@ -9,26 +9,6 @@
 
 using namespace Brelt;
 
-namespace {
-
-std::set<int> asSet(const LitVec& v) {
-    std::set<int> r;
-    for (Literal p : v) r.insert(p.sign() ? -int(p.var()) : int(p.var()));
-    return r;
-}
-
-LitVec reasonOf(const Solver& s, Literal p) {
-    LitVec r;
-    const Antecedent& a = s.reason(p.var());
-    if (a.type() == Antecedent::binary || a.type() == Antecedent::ternary)
-        r.push_back(a.firstLiteral());
-    if (a.type() == Antecedent::ternary) r.push_back(a.secondLiteral());
-    if (a.type() == Antecedent::generic && !a.isNull()) a.constraint()->reason(p, r);
-    return r;
-}
-
-} // namespace
-
 TEST(ClauseCreator, FiltersTopLevelLiterals) {
     Solver s;
     addVars(s, 4);
@@ -245,7 +225,7 @@ std::set<int> learnFromGraph(const AnalysisCase& k, uint32& level) {
     EXPECT_TRUE(s.isTrue(lit(-3))); // the UIP is the decision x3
     // The learnt clause is ~x3 together with the complements of its reason.
     std::set<int> clause{-3};
-    for (Literal q : reasonOf(s, lit(-3))) clause.insert(q.sign() ? int(q.var()) : -int(q.var()));
+    for (Literal q : reasonOf(s, lit(-3))) clause.insert(-dimacs(q));
     for (Var v = 1; v <= s.numVars(); ++v) {
         if (s.level(v) != 0) {
             EXPECT_FALSE(s.seen(v)) << v; // no marks left behind

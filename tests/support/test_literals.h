@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <set>
 
 namespace Brelt {
 
@@ -18,6 +19,25 @@ inline LitVec lits(std::initializer_list<int> xs) {
     LitVec out;
     for (int x : xs) out.push_back(lit(x));
     return out;
+}
+
+inline int dimacs(Literal p) { return p.sign() ? -int(p.var()) : int(p.var()); }
+
+inline std::set<int> asSet(const LitVec& v) {
+    std::set<int> r;
+    for (Literal p : v) r.insert(dimacs(p));
+    return r;
+}
+
+// The reason literals of the assigned literal p, whatever its antecedent.
+inline LitVec reasonOf(const Solver& s, Literal p) {
+    LitVec r;
+    const Antecedent& a = s.reason(p.var());
+    if (a.type() == Antecedent::binary || a.type() == Antecedent::ternary)
+        r.push_back(a.firstLiteral());
+    if (a.type() == Antecedent::ternary) r.push_back(a.secondLiteral());
+    if (a.type() == Antecedent::generic && !a.isNull()) a.constraint()->reason(p, r);
+    return r;
 }
 
 // Adds variables 1..numVars (those listed in bodies as body variables) and
