@@ -2,6 +2,7 @@
 
 #include "alarm.h"
 #include "clause.h"
+#include "interrupt.h"
 #include "program_builder.h"
 #include "reader.h"
 #include "satelite.h"
@@ -13,6 +14,7 @@
 #include <iostream>
 #include <limits>
 #include <stdexcept>
+#include <time.h>
 #include <unistd.h>
 
 namespace Brelt {
@@ -47,7 +49,9 @@ Application& Application::instance() {
     return app;
 }
 
-Application::Application() : firstModelTime(-1.0), lastModelTime(-1.0), facade(nullptr), done(0) {}
+Application::Application()
+    : firstModelTime(-1.0), lastModelTime(-1.0), facade(nullptr), done(0), running(0), signal_(0),
+      modelFound(0), signalTime(0) {}
 
 // ---------------------------------------------------------------------------
 // Options
@@ -113,13 +117,18 @@ int Application::run(int argc, char** argv) {
     BreltFacade f;
     facade = &f;
     timers[0].start();
+    running = 1; // from now on a signal stops the facade instead of the process
     f.solve(input, config, this);
     timers[0].stop();
-    ++done; // from now on a signal prints nothing
-    if (options.basic.timeLimit > 0) setAlarm(0);
-    printResult(reasonEnd);
+    ++done; // from now on a signal does nothing
+    if (options.basic.timeLimit > 0 || signal_ != 0) setAlarm(0);
+    const ReasonEnd end = signal_ == 0         ? reasonEnd
+                          : signal_ == SIGALRM ? reasonTimeout
+                                               : reasonInterrupt;
+    printResult(end);
     const BreltFacade::Result r = f.result();
     facade = nullptr;
+    if (end != reasonEnd) return solver.stats.models > 0 ? 10 : 0;
     return r == BreltFacade::resultUnsat ? 20 : r == BreltFacade::resultSat ? 10 : 0;
 }
 
@@ -210,6 +219,7 @@ void Application::event(BreltFacade::Event e, BreltFacade&) {
         t.start();
         lastModelTime = t.total();
         if (firstModelTime < 0.0) firstModelTime = lastModelTime;
+        modelFound = 1;
         if (options.basic.quiet) return;
         status(1, "Answer: %llu\n", static_cast<unsigned long long>(solver.stats.models));
         output->printModel(solver, *config.solve.enumerator);
@@ -340,33 +350,55 @@ void Application::writeLemmas() {
 // Signals and the time limit
 // ---------------------------------------------------------------------------
 
+namespace {
+// After the first signal the run has this long to end by itself before a
+// further signal ends the process at once.
+const long graceNanos_g = 1000000000L;
+// Seconds after the first signal at which an alarm delivers such a signal,
+// in case the run is stuck where it cannot see the request.
+const unsigned watchdogSeconds_g = 3;
+
+long long monotonicNanos() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+} // namespace
+
 void Application::installSigHandlers() {
     for (int sig : {SIGINT, SIGTERM}) {
         if (std::signal(sig, sigHandler) == SIG_IGN) std::signal(sig, SIG_IGN);
     }
+    setAlarmHandler(sigHandler); // also the watchdog of an interrupted run
     if (options.basic.timeLimit > 0) {
-        setAlarmHandler(sigHandler);
         if (setAlarm(static_cast<unsigned>(options.basic.timeLimit)) == 0) {
             warnings.push_back("Could not set time limit!");
         }
     }
 }
 
-void Application::sigHandler(int sig) {
-    instance().kill(sig == SIGALRM ? reasonTimeout : reasonInterrupt);
-}
+void Application::sigHandler(int sig) { instance().kill(sig); }
 
-// Prints the result block once and terminates at once: the search cannot be
-// resumed from inside a signal handler.
-void Application::kill(ReasonEnd end) {
+// Runs inside a signal handler, so it touches only sig_atomic_t state and
+// calls only async-signal-safe functions. The first signal asks the engine to
+// stop; the main flow then prints the one result block and ends the run.
+// Printing from here could deadlock on the stream lock or garble a model
+// being printed. Before the facade runs there is nothing to print, and the
+// process ends at once.
+void Application::kill(int sig) {
     if (done != 0) return;
-    ++done;
-    for (Timer& t : timers) t.stop();
-    std::fputs("\n*** INTERRUPTED! ***\n", stderr);
-    if (facade && facade->state() != BreltFacade::stateStart) printResult(end);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(solver.stats.models > 0 ? 10 : 0);
+    if (signal_ == 0) {
+        signal_ = sig;
+        static const char msg[] = "\n*** INTERRUPTED! ***\n";
+        ssize_t ignored = write(STDERR_FILENO, msg, sizeof(msg) - 1);
+        (void)ignored;
+        if (running == 0) _exit(0);
+        signalTime = monotonicNanos();
+        requestInterrupt();
+        alarm(watchdogSeconds_g);
+        return;
+    }
+    if (monotonicNanos() - signalTime > graceNanos_g) _exit(modelFound != 0 ? 10 : 0);
 }
 
 } // namespace Brelt

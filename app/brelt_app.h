@@ -51,7 +51,7 @@ private:
     void writeLemmas();
     void installSigHandlers();
     static void sigHandler(int sig);
-    void kill(ReasonEnd end);
+    void kill(int sig);
 
     Solver solver;
     BreltConfig config;
@@ -64,7 +64,12 @@ private:
     double lastModelTime;
     BreltFacade* facade;
     std::unique_ptr<OutputFormat> output;
-    volatile std::sig_atomic_t done; // non-zero once the run ended or was interrupted
+    // State shared with the signal handler.
+    volatile std::sig_atomic_t done;       // non-zero once the facade has returned
+    volatile std::sig_atomic_t running;    // non-zero once the facade runs
+    volatile std::sig_atomic_t signal_;    // the first signal received, 0 if none
+    volatile std::sig_atomic_t modelFound; // non-zero once a model was reported
+    volatile long long signalTime;         // monotonic nanoseconds of the first signal
 };
 
 } // namespace Brelt

@@ -1,6 +1,7 @@
 #include "brelt_facade.h"
 
 #include "heuristics.h"
+#include "interrupt.h"
 #include "model_enumerators.h"
 #include "program_builder.h"
 #include "solver.h"
@@ -145,7 +146,8 @@ bool BreltFacade::read() {
     int n = config_->enumerate.numModels;
     if (input_->format() == Input::DIMACS && n == -1) config_->enumerate.numModels = n = 1;
     // The model count only tells the reader whether pure literals may be fixed.
-    if (!input_->read(s, api_.get(), config_->moreClauses ? 0 : n)) return false;
+    if (config_->moreClauses) n = 0;
+    if (!input_->read(s, api_.get(), n)) return false;
     leave();
     return true;
 }
@@ -189,16 +191,23 @@ uint32 BreltFacade::computeProblemSize() const {
 void BreltFacade::solve(Input& in, BreltConfig& cfg, Callback* cb) {
     init(in, cfg, cb);
     Solver& s = *cfg.solver;
-    if (!read() || !preprocess()) {
+    bool ok;
+    try {
+        ok = read() && preprocess();
+    } catch (const Interrupted&) {
+        leave(); // the result stays unknown
+        return;
+    }
+    if (!ok) {
         result_ = resultUnsat;
         more_ = false;
         reportSolution(s, *cfg.solve.enumerator, true);
         return;
     }
-    if (cfg.onlyPre) return;
+    if (cfg.onlyPre || interruptRequested()) return;
     cfg.solve.problemSize = computeProblemSize();
     enter(stateSolve);
-    more_ = Brelt::solve(s, cfg.solve);
+    Brelt::solve(s, cfg.solve); // its end arrives through reportSolution
 }
 
 void BreltFacade::reportModel(const Solver&, const Enumerator&) {
@@ -207,7 +216,8 @@ void BreltFacade::reportModel(const Solver&, const Enumerator&) {
 }
 
 void BreltFacade::reportSolution(const Solver& s, const Enumerator&, bool complete) {
-    more_ = !complete;
+    // Fixing pure literals keeps satisfiability but not the other models.
+    more_ = !complete || (!input_->allModelsKept() && s.stats.models > 0);
     if (complete && s.stats.models == 0) result_ = resultUnsat;
     leave();
 }

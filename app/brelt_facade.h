@@ -107,6 +107,8 @@ public:
     BreltFacade();
     ~BreltFacade() override;
 
+    // Stops early, with the result unknown unless a model was found, when an
+    // interruption is requested.
     void solve(Input& in, BreltConfig& cfg, Callback* cb);
 
     Result result() const { return result_; }

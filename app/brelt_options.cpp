@@ -75,7 +75,8 @@ bool mapSeed(const std::string& text, int& seed) {
     return seed > 0 || seed == -1;
 }
 
-bool mapNumber(const std::string& text, int& n) { return po::parseValue(text, n) && n >= 0; }
+// -1 is the value of an option not given; other negative counts are invalid.
+bool mapNumber(const std::string& text, int& n) { return po::parseValue(text, n) && n >= -1; }
 
 bool mapHeuristic(const std::string& text, std::string& name) {
     std::string h = po::toLower(text);

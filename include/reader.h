@@ -52,6 +52,7 @@ public:
     bool readLine(char* buf, unsigned maxLen);
     unsigned line() const { return line_; }
     // Reads the next block; reads nothing once the stream is bad or failed.
+    // Throws Interrupted when an interruption was requested.
     void underflow();
 
 private:
@@ -98,6 +99,14 @@ public:
     // The optimization constraint, or null if the problem has none; the caller owns it.
     virtual MinimizeConstraint* getMinimize(Solver& s, ProgramBuilder* api, bool heuristic) = 0;
     virtual void getAssumptions(LitVec& out) = 0;
+
+    // False once the reader has fixed literals that no constraint implies
+    // (pure literals): the problem then keeps its satisfiability, but a model
+    // found says nothing about the others.
+    bool allModelsKept() const { return allModelsKept_; }
+
+protected:
+    bool allModelsKept_ = true;
 };
 
 // The input kind of a stream, from its first character (nothing is consumed).

@@ -146,8 +146,9 @@ bool isLowInterval(const SolverStatistics& st, float aclFactor);
 // Ends the current interval: its ACL becomes prevACL and the next one starts.
 void closeInterval(SolverStatistics& st);
 
-// Runs restart intervals until the enumerator is satisfied or the search
-// space is exhausted. True if the search stopped while models may remain.
+// Runs restart intervals until the enumerator is satisfied, the search space
+// is exhausted or an interruption is requested. True if the search stopped
+// while models may remain.
 bool solve(Solver& s, const SolveParams& p);
 // The same under assumptions; the solver's root level protects them.
 bool solve(Solver& s, const LitVec& assumptions, const SolveParams& p);

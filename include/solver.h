@@ -161,6 +161,10 @@ public:
     bool decideNextBranch();
 
     // ---- search
+    // One restart interval: value_true on a model, value_false when the
+    // search space below the root level is exhausted, value_free when the
+    // conflict budget is used up or an interruption was requested (checked at
+    // each conflict and before each decision).
     ValueRep search(uint64 maxConflicts, uint32 maxLearnts, double randProp, bool localR);
     void reduceLearnts(float maxRem);
     bool nextSymModel(bool expand);
@@ -217,8 +221,8 @@ private:
     vek_lib::pod_vector<DLevel> levels;
     std::vector<WL> watches; // one record per literal index; resized only between searches
     PPList post;
-    Watch* propWatch;  // the watch whose constraint is being propagated
-    Watch noWatch;     // target of propWatch outside of propagation
+    Watch* propWatch; // the watch whose constraint is being propagated
+    Watch noWatch;    // target of propWatch outside of propagation
     SelectRandom* randHeur;
     VarVec* levConflicts;
     UndoList* undoHead;

@@ -36,11 +36,13 @@ public:
     ~DimacsReader() { restorePreprocessor(); }
 
     bool read(bool assignPure);
+    bool fixedPure() const { return fixedPure_; }
 
 private:
     void readProblemLine();
     bool readClause();
     void skipLine();
+    void skipSpace();
     void restorePreprocessor();
     bool assignPureLiterals();
 
@@ -51,12 +53,13 @@ private:
     vek_lib::pod_vector<uint8> occurs;
     int numVars; // -1 until the problem line was read
     SatPreprocessor* savedPrepro;
+    bool fixedPure_ = false; // a free variable was fixed as pure
 };
 
 bool DimacsReader::read(bool assignPure) {
     bool ok = true;
     while (ok) {
-        skipAllWhite(source);
+        skipSpace();
         int c = *source;
         if (c == 0) break;
         if (c == 'p') {
@@ -89,6 +92,20 @@ void DimacsReader::readProblemLine() {
     if (clauses > maxPreproClauses) savedPrepro = solver.strategies.releaseSatPrePro();
 }
 
+// Blanks, tabs and line ends, where a line end may also be the carriage
+// return and newline pair of Windows files. Any other carriage return is no
+// white space, and it is rejected with the message a stray character gets here.
+void DimacsReader::skipSpace() {
+    for (int c; (c = *source) == ' ' || c == '\t' || c == '\n' || c == '\r';) {
+        ++source;
+        if (c == '\r' && *source != '\n') {
+            throw ReadError(source.line(), numVars == -1
+                                               ? "Unrecognized format - missing problem line!"
+                                               : "Bad parameter in clause!");
+        }
+    }
+}
+
 void DimacsReader::skipLine() {
     for (int c; (c = *source) != 0;) {
         ++source;
@@ -111,7 +128,7 @@ bool DimacsReader::readClause() {
             throw ReadError(source.line(),
                             "Unrecognized format - variables must be numbered from 1 up to $VARS!");
         }
-        skipAllWhite(source);
+        skipSpace();
         if (n == 0) break;
         Literal x(Var(v), n < 0);
         uint8& flags = occurs[x.var()];
@@ -147,6 +164,7 @@ bool DimacsReader::assignPureLiterals() {
         uint8 f = occurs[v] & (occursPos | occursNeg);
         if (f == (occursPos | occursNeg)) continue;
         Literal p = f == occursPos ? posLit(v) : negLit(v);
+        fixedPure_ |= solver.value(v) == value_free;
         if (!solver.force(p, Antecedent())) return false;
     }
     return true;
@@ -154,9 +172,11 @@ bool DimacsReader::assignPureLiterals() {
 
 } // namespace
 
-bool parseDimacs(std::istream& in, Solver& s, bool assignPure) {
+bool parseDimacs(std::istream& in, Solver& s, bool assignPure, bool* fixedPure) {
     DimacsReader reader(in, s);
-    return reader.read(assignPure);
+    const bool ok = reader.read(assignPure);
+    if (fixedPure) *fixedPure = reader.fixedPure();
+    return ok;
 }
 
 } // namespace Brelt

@@ -29,6 +29,9 @@ private:
     // An integer in [min, max], or error(msg).
     int readInt(int min, int max, const char* msg);
     Var readAtom();
+    // After blank lines, an atom of the symbol table or the compute
+    // statement, or the 0 that ends the list.
+    Var readListAtom(const char* missing, const char* outOfBounds);
     void readRule(int type);
     void readSymbolTable();
     void readCompute(bool pos);
@@ -54,6 +57,14 @@ Var LparseReader::readAtom() {
     int x;
     if (!source.parseInt(x)) error("Atom id expected!");
     if (x < 1 || x > maxAtom) error("Atom out of bounds");
+    return Var(x);
+}
+
+Var LparseReader::readListAtom(const char* missing, const char* outOfBounds) {
+    skipAllWhite(source);
+    int x;
+    if (!source.parseInt(x)) error(missing);
+    if (x < 0 || x > maxAtom) error(outOfBounds);
     return Var(x);
 }
 
@@ -110,12 +121,8 @@ void LparseReader::readRule(int type) {
 
 void LparseReader::readSymbolTable() {
     char name[1024];
-    for (;;) {
-        skipAllWhite(source);
-        int id;
-        if (!source.parseInt(id)) error("Symbol Table: Atom id expected!");
-        if (id == 0) break;
-        if (id < 0 || id > maxAtom) error("Symbol Table: Atom id out of bounds!");
+    while (const Var id = readListAtom("Symbol Table: Atom id expected!",
+                                       "Symbol Table: Atom id out of bounds!")) {
         source.skipWhite();
         const unsigned line = source.line();
         if (!source.readLine(name, sizeof(name))) {
@@ -126,7 +133,7 @@ void LparseReader::readSymbolTable() {
         if (len != 0 && name[len - 1] == '\r') {
             throw ReadError(line, "Symbol Table: Carriage return before newline!");
         }
-        builder.setAtomName(Var(id), name);
+        builder.setAtomName(id, name);
     }
     endLine("Compute Statement expected!");
 }
@@ -138,13 +145,9 @@ void LparseReader::readCompute(bool pos) {
     if (!source.readLine(line, sizeof(line)) || line[0] != 'B' || line[1] != (pos ? '+' : '-')) {
         error(header);
     }
-    for (;;) {
-        skipAllWhite(source);
-        int id;
-        if (!source.parseInt(id)) error("Compute Statement: Atom id or 0 expected!");
-        if (id == 0) break;
-        if (id < 0 || id > maxAtom) error("Compute Statement: Atom out of bounds");
-        builder.setCompute(Var(id), pos);
+    while (const Var id = readListAtom("Compute Statement: Atom id or 0 expected!",
+                                       "Compute Statement: Atom out of bounds")) {
+        builder.setCompute(id, pos);
         endLine("Newline expected!");
     }
     endLine(pos ? "B- expected!" : "Number of models expected!");

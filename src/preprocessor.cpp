@@ -64,7 +64,7 @@ void Preprocessor::dropHeads(uint32 id) {
         removePred(h, id);
         nodeState_[h] |= recheckBit;
     }
-    b.heads.clear();
+    b.heads.freeMemory();
 }
 
 // ---------------------------------------------------------------------------
@@ -97,7 +97,7 @@ bool Preprocessor::applyCompute(uint32 from, bool markBodies) {
                 for (Var h : b.heads) {
                     if (h != a) removePred(h, id);
                 }
-                b.heads.clear();
+                b.heads.freeMemory(); // a false body never gets heads again
             }
         }
     }

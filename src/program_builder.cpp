@@ -14,7 +14,10 @@ void AtomIndex::addUnsorted(Var atom, const std::string& name) {
 }
 
 void AtomIndex::sortUnsorted() {
-    std::stable_sort(entries_.begin() + sortedEnd_, entries_.end(), LessKey());
+    // Names usually come in atom order: then the sort and its buffer are not needed.
+    if (!std::is_sorted(entries_.begin() + sortedEnd_, entries_.end(), LessKey())) {
+        std::stable_sort(entries_.begin() + sortedEnd_, entries_.end(), LessKey());
+    }
     sortedEnd_ = size();
 }
 

@@ -1,6 +1,7 @@
 #include "reader.h"
 
 #include "dimacs_reader.h"
+#include "interrupt.h"
 #include "lparse_reader.h"
 
 #include <cstdio>
@@ -26,6 +27,7 @@ StreamSource::StreamSource(std::istream& in) : stream(in), pos(0), fill(0), line
 }
 
 void StreamSource::underflow() {
+    if (interruptRequested()) throw Interrupted();
     buffer[0] = 0;
     pos = 0;
     fill = 0;
@@ -109,7 +111,10 @@ StreamInput::StreamInput(std::istream& in, Format f) : stream(in), format_(f) {}
 bool StreamInput::read(Solver& s, ProgramBuilder* api, int numModels) {
     if (format_ == SMODELS) return parseLparse(stream, *api);
     if (format_ != DIMACS) throw unsupported(format_);
-    return parseDimacs(stream, s, numModels == 1);
+    bool fixedPure = false;
+    const bool ok = parseDimacs(stream, s, numModels == 1, &fixedPure);
+    allModelsKept_ = !fixedPure;
+    return ok;
 }
 
 MinimizeConstraint* StreamInput::getMinimize(Solver&, ProgramBuilder*, bool) {

@@ -1,6 +1,7 @@
 #include "satelite.h"
 
 #include "clause.h"
+#include "interrupt.h"
 #include "solver.h"
 
 #include <algorithm>
@@ -294,6 +295,8 @@ Literal SatElite::subsumes(const Clause& c, const Clause& other, Literal res) {
 // queued clause's rarest literal.
 bool SatElite::backwardSubsume() {
     while (propagateFacts()) {
+        // Clauses left in the queue stay as they are: subsumption is optional.
+        if (interruptRequested()) return true;
         while (queuePos != queue.size() && !clauses[queue[queuePos]]) ++queuePos;
         if (queuePos == queue.size()) {
             queue.clear();
@@ -626,6 +629,10 @@ bool SatElite::run(State& end) {
     stored.swap(clauses);
     for (uint32 i = 0; i != stored.size(); ++i) {
         Clause* c = stored[i];
+        if (interruptRequested()) {
+            clauses.push_back(c); // handed back to the solver as it is
+            continue;
+        }
         bool sat = false;
         uint32 j = 0;
         for (uint32 k = 0; k != c->size() && !sat; ++k) {
@@ -660,11 +667,16 @@ bool SatElite::run(State& end) {
         ++iteration;
         if (progress) progress(progIter, iteration);
         if (!backwardSubsume()) return false;
+        if (interruptRequested()) {
+            end = progStopped;
+            break;
+        }
         while (!elimHeap.empty()) {
             const Var v = elimHeap.top();
             elimHeap.pop();
             if (!eliminateVar(v)) return false;
-            if (timed && ++eliminations % 1000 == 0 && Clock::now() > deadline) {
+            if ((timed && ++eliminations % 1000 == 0 && Clock::now() > deadline) ||
+                interruptRequested()) {
                 elimHeap.clear();
                 end = progStopped;
             }

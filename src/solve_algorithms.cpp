@@ -1,5 +1,6 @@
 #include "solve_algorithms.h"
 
+#include "interrupt.h"
 #include "satelite.h"
 #include "solver.h"
 
@@ -85,6 +86,8 @@ bool Enumerator::backtrackFromModel(Solver& s) {
         if (report) report->reportModel(s, *this);
         // Enough models: the solver stays on the model.
         if (numModels != 0 && --numModels == 0) return false;
+        // Stays on the model: the caller sees the interruption and stops.
+        if (interruptRequested()) return false;
     } while (s.nextSymModel(!sym));
     if (s.rootLevel() < activeLevel && backtrack(s) && continueFromModel(s)) return true;
     s.setBacktrackLevel(s.rootLevel());
@@ -219,11 +222,15 @@ bool solve(Solver& s, const SolveParams& p) {
     // leaves the restart sequence untouched.
     double randProp = rr > 0 ? 1.0 : p.randFreq;
     uint64 budget = rr > 0 ? uint64(p.randConflicts) : seq.firstBudget();
+    bool interrupted = false;
     for (;;) {
         ValueRep r = s.search(budget, uint32(dbSize), randProp, p.localRestarts);
         if (r == value_false) break;
         if (r == value_true) {
-            if (!e.backtrackFromModel(s)) break;
+            if (!e.backtrackFromModel(s)) {
+                interrupted = interruptRequested();
+                break;
+            }
             randProp = p.randFreq;
             if (p.resetRestarts) {
                 // A zero reference ACL never counts as low.
@@ -238,6 +245,10 @@ bool solve(Solver& s, const SolveParams& p) {
             // relies on, unless restarts are explicitly bounded by it.
             if (!p.boundedRestarts && s.backtrackLevel() != 0) budget = noRestarts_g;
             continue;
+        }
+        if (interruptRequested()) {
+            interrupted = true;
+            break;
         }
         const bool probing = rr > 0;
         if (probing && --rr > 0) continue;
@@ -257,7 +268,7 @@ bool solve(Solver& s, const SolveParams& p) {
             s.requestShuffle();
         }
     }
-    const bool more = s.decisionLevel() > s.rootLevel();
+    const bool more = interrupted || s.decisionLevel() > s.rootLevel();
     e.endSearch(s, !more);
     s.undoUntil(0);
     return more;

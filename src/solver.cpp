@@ -2,6 +2,7 @@
 
 #include "clause.h"
 #include "heuristics.h"
+#include "interrupt.h"
 #include "satelite.h"
 
 #include <algorithm>
@@ -788,12 +789,13 @@ ValueRep Solver::search(uint64 maxConflicts, uint32 maxLearnts, double randProp,
                                                 (*levConflicts)[decisionLevel()] >
                                             maxConflicts
                                       : --maxConflicts == 0;
-                if (restart) {
+                if (restart || interruptRequested()) {
                     undoUntil(0);
                     return value_free;
                 }
             }
             if (learnts.size() > maxLearnts) reduceLearnts(0.75f);
+            if (interruptRequested()) return value_free;
             if (!decideNextBranch()) break;
         }
         if (post.isModel(*this)) {

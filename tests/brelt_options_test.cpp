@@ -594,7 +594,7 @@ TEST(BreltOptionsMappers, Verbosity) {
 
 TEST(BreltOptionsMappers, NumberOfModels) {
     const std::pair<const char*, const char*> kCases[] = {
-        {"--number=-1", "'-1': invalid value for Option 'number'"},
+        {"--number=-1", ""}, // the value of an option not given
         {"--number=-3", "'-3': invalid value for Option 'number'"},
         {"--number=x", "'x': invalid value for Option 'number'"},
         {"--number=0", ""},
@@ -605,6 +605,9 @@ TEST(BreltOptionsMappers, NumberOfModels) {
         TestApp app;
         runExpecting(app, {arg}, error);
     }
+    TestApp app;
+    ASSERT_TRUE(runExpecting(app, {"--number=-1"}, ""));
+    EXPECT_EQ(app.config.enumerate.numModels, -1); // the facade chooses 1 or all
 }
 
 TEST(BreltOptionsMappers, Seed) {

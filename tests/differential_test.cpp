@@ -4,13 +4,8 @@
 // the solving facade exactly as the application drives them, in a fresh
 // solver per run.
 
-#include "app_options.h"
-#include "brelt_facade.h"
-#include "brelt_options.h"
-#include "heuristics.h"
-#include "reader.h"
-#include "solver.h"
 #include "support/cnf_oracle.h"
+#include "support/solve_job.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,61 +18,6 @@
 
 namespace Brelt {
 namespace {
-
-namespace po = ProgramOptions;
-
-// One solving job: the solver's option table on a command line, the input
-// read from a string, the models recorded as bit masks (bit v-1 = variable v).
-class Job : public AppOptions, public BreltFacade::Callback {
-public:
-    Job() {
-        config.solver = &solver;
-        options.setConfig(&config);
-    }
-
-    bool configure(std::vector<std::string> args) {
-        randSeed_g = 1; // as in a fresh process
-        args.insert(args.begin(), "corvane");
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        return parse(static_cast<int>(args.size()), argv.data(), parsePositional);
-    }
-
-    void run(const std::string& dimacs) {
-        std::istringstream in(dimacs);
-        StreamInput input(in, detectFormat(in));
-        facade.solve(input, config, this);
-    }
-
-    void state(BreltFacade::Event, BreltFacade&) override {}
-    void event(BreltFacade::Event e, BreltFacade&) override {
-        if (e != BreltFacade::eventModel) return;
-        uint64_t mask = 0;
-        for (Var v = 1; v <= solver.numVars(); ++v) {
-            if (solver.value(v) == value_free) partialModel = true;
-            if (solver.value(v) == value_true) mask |= uint64_t(1) << (v - 1);
-        }
-        models.push_back(mask);
-    }
-    void warning(const char*) override {}
-
-    Solver solver;
-    BreltConfig config;
-    BreltOptions options;
-    BreltFacade facade;
-    std::vector<uint64_t> models;
-    bool partialModel = false;
-
-protected:
-    void initOptions(po::OptionGroup& visible, po::OptionGroup& hidden) override {
-        options.initOptions(visible, hidden);
-    }
-    void addDefaults(std::string& defaults) override { options.addDefaults(defaults); }
-    bool validateOptions(po::OptionValues& values, Messages& m) override {
-        return options.validateOptions(values, m);
-    }
-};
 
 struct Formula {
     int vars;

@@ -90,13 +90,16 @@ TEST(ReaderHarness, ScannerReadsClausesAndLocatesTheFirstMalformedItem) {
     EXPECT_TRUE(ok.complete);
     EXPECT_EQ(ok.vars, 3);
     EXPECT_EQ(ok.clauses, (std::vector<std::vector<int>>{{1, -2}, {-3, 3}}));
+    const fuzz::ScannedCnf crlf = fuzz::scanDimacs("p cnf 2 1\r\n1 -2 0\r\n");
+    EXPECT_TRUE(crlf.complete);
+    EXPECT_EQ(crlf.clauses, (std::vector<std::vector<int>>{{1, -2}}));
 
     const std::pair<const char*, unsigned> kMalformed[] = {
         {"p cnf 2 1\n1\n\n3 0\n", 4}, // the line of the number itself
         {"p cnf 2\n1 0\n", 1},        // problem line cut short by the newline
         {"1 0\n", 1},                 // clause before the problem line
         {"p cnf 1 1\n1 0\np cnf 1 1\n", 3},
-        {"p cnf 1 1\n1 0\r\n", 2},
+        {"p cnf 1 1\n1 0\r 2 0\n", 2},
         {"p cnf 1 1\n+-1 0\n", 2},
         {"p cnf 1 1\n2147483648 0\n", 2},
     };

@@ -104,9 +104,14 @@ TEST(PreprocessorOracle, LiteralsAgreeWithEveryAnswerSet) {
     oracle::Rng rng(2024);
     int conflicts = 0, merged = 0;
     for (int i = 0; i != 3000; ++i) {
-        const lp::Program p = lp::randomProgram(rng, rng.range(2, 8), rng.range(1, 12));
-        const std::vector<uint32_t> sets = lp::answerSets(p);
-        const std::string text = lp::toLparse(p);
+        oracle::LpGenOptions opts;
+        opts.atoms = rng.range(2, 8);
+        opts.rules = rng.range(1, 12);
+        opts.duplicateAtoms = opts.headsInBodies = opts.zeroWeights = rng.range(0, 1) == 0;
+        opts.computeAtoms = rng.range(0, 2);
+        const oracle::Program p = oracle::randomProgram(rng, opts);
+        const std::vector<uint32_t> sets = oracle::answerSets(p);
+        const std::string text = oracle::toLparse(p);
         for (const Config& c : kConfigs) {
             SCOPED_TRACE(text + "eq=" + std::to_string(c.eq) +
                          " backprop=" + std::to_string(c.backprop));
@@ -206,11 +211,11 @@ TEST(PreprocessorEq, ComputeLiteralFalsifiesTheBasicBodiesOfItsAtom) {
             for (uint32 id = 1; id != 3; ++id) EXPECT_EQ(b.getBody(id)->value(), value_false);
             EXPECT_TRUE(b.getAtom(1)->preds.empty());
         }
-        EXPECT_TRUE(
-            lp::answerSets(
-                lp::Program{
-                    3, {{3, {3}, {}, {}, 0}, {1, {1}, {3}, {}, 0}, {1, {1}, {-3}, {}, 0}}, {-1}})
-                .empty());
+        oracle::Program p;
+        for (int a = 0; a != 3; ++a) p.addAtom();
+        p.rules = {oracle::choice({3}), oracle::basic(1, {3}), oracle::basic(1, {}, {3})};
+        p.computeNeg = {1};
+        EXPECT_TRUE(oracle::answerSets(p).empty());
     }
 }
 

@@ -281,8 +281,11 @@ TEST(ReaderDimacs, MalformedInputNamesItsLine) {
         {"p cnf 3 1\n1 c 0\n", 2, badClause},
         {"p cnf 3 1\n% 1 0\n", 2, badClause},
         {"p cnf 3 1\n\n1 x 0\n", 3, badClause},
-        {"p cnf 3 1\n1 2\n", 3, badClause},     // not terminated by 0
-        {"p cnf 2 1\r\n1 0\r\n", 1, badClause}, // a carriage return is no white space
+        {"p cnf 3 1\n1 2\n", 3, badClause}, // not terminated by 0
+        // A carriage return is white space only before a newline.
+        {"p cnf 2 1\r\n1\r 0\r\n", 2, badClause},
+        {"p cnf 2 1\r\n1 0\r", 2, badClause},
+        {"\n\r p cnf 2 1\n", 2, noProblem},
         // Numbers beyond 32 bits would wrap to valid values.
         {"p cnf 3 1\n1 -2 4294967297 0\n", 2, badClause},
         {"p cnf 4294967299 1\n1 0\n", 1, badParams},
@@ -327,6 +330,12 @@ TEST(ReaderDimacs, LayoutIsFree) {
     EXPECT_EQ(s.numTernaryConstraints(), 1u);
     EXPECT_EQ(s.numBinaryConstraints(), 1u);
     EXPECT_EQ(s.numAssignedVars(), 0u);
+    // The same with Windows line ends.
+    Solver w;
+    EXPECT_TRUE(
+        readCnf(w, "c start\r\np cnf 3 2\r\nc x\r\n1\r\n -2\t3\r\n0\r\n\r\n2 3 0\r\n", false));
+    EXPECT_EQ(w.numTernaryConstraints(), 1u);
+    EXPECT_EQ(w.numBinaryConstraints(), 1u);
 }
 
 TEST(ReaderDimacs, DuplicateLiteralsAreDropped) {

@@ -13,6 +13,12 @@
 
 namespace cli {
 
+#ifdef CORVANE_BIN
+#define CORVANE_BIN_PATH CORVANE_BIN
+#else
+#define CORVANE_BIN_PATH "/nonexistent/corvane"
+#endif
+
 bool available() {
 #ifdef CORVANE_BIN
     return true;
@@ -36,43 +42,94 @@ std::string slurp(const std::string& path) {
 
 void writeFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
-Outcome runCorvane(const std::vector<std::string>& args, const std::string& input,
-                   int signalAfterMs) {
-    Outcome r;
-#ifdef CORVANE_BIN
-    const std::string in = tempPath("in"), out = tempPath("out"), err = tempPath("err");
-    writeFile(in, input);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(open(in.c_str(), O_RDONLY), 0);
-        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-        dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+namespace {
+
+// A started corvane process whose output goes to scratch files.
+struct Process {
+    pid_t pid = -1;
+    std::string out, err;
+    std::chrono::steady_clock::time_point start, signalled;
+    bool sent = false;
+};
+
+Process spawn(const Job& job, const std::string& tag) {
+    Process p;
+    p.out = tempPath("out" + tag);
+    p.err = tempPath("err" + tag);
+    p.start = std::chrono::steady_clock::now();
+    p.pid = fork();
+    if (p.pid == 0) {
+        dup2(open(job.inputPath.empty() ? "/dev/null" : job.inputPath.c_str(), O_RDONLY), 0);
+        dup2(open(p.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        dup2(open(p.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(CORVANE_BIN));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(const_cast<char*>(CORVANE_BIN_PATH));
+        for (const std::string& a : job.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(CORVANE_BIN, argv.data());
+        execv(CORVANE_BIN_PATH, argv.data());
         _exit(99);
     }
-    if (signalAfterMs > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(signalAfterMs));
-        kill(pid, SIGINT);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return p;
+}
+
+Outcome collect(Process& p, int status) {
+    using Clock = std::chrono::steady_clock;
+    Outcome r;
+    const Clock::time_point end = Clock::now();
+    r.seconds = std::chrono::duration<double>(end - p.start).count();
+    if (p.sent) r.secondsAfterSignal = std::chrono::duration<double>(end - p.signalled).count();
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = slurp(out);
-    r.err = slurp(err);
+    r.out = slurp(p.out);
+    r.err = slurp(p.err);
+    std::remove(p.out.c_str());
+    std::remove(p.err.c_str());
+    return r;
+}
+
+} // namespace
+
+std::vector<Outcome> runJobs(const std::vector<Job>& jobs, int parallel) {
+    const int hangSeconds = 120;
+    using Clock = std::chrono::steady_clock;
+    std::vector<Outcome> results(jobs.size());
+    std::vector<std::pair<size_t, Process>> active;
+    size_t next = 0;
+    while (next != jobs.size() || !active.empty()) {
+        while (next != jobs.size() && int(active.size()) < parallel) {
+            active.emplace_back(next, spawn(jobs[next], std::to_string(next)));
+            ++next;
+        }
+        for (size_t k = 0; k != active.size();) {
+            const Job& job = jobs[active[k].first];
+            Process& p = active[k].second;
+            if (!p.sent && job.signal != 0 &&
+                Clock::now() - p.start >= std::chrono::milliseconds(job.signalAfterMs)) {
+                p.signalled = Clock::now();
+                p.sent = true;
+                kill(p.pid, job.signal);
+            }
+            // A hung run is killed, and its outcome says so.
+            if (Clock::now() - p.start > std::chrono::seconds(hangSeconds)) kill(p.pid, SIGKILL);
+            int status = 0;
+            if (waitpid(p.pid, &status, WNOHANG) == p.pid) {
+                results[active[k].first] = collect(p, status);
+                active.erase(active.begin() + static_cast<long>(k));
+            } else {
+                ++k;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return results;
+}
+
+Outcome runCorvane(const std::vector<std::string>& args, const std::string& input,
+                   int signalAfterMs) {
+    const std::string in = tempPath("in");
+    writeFile(in, input);
+    Job job{args, in, signalAfterMs > 0 ? SIGINT : 0, signalAfterMs};
+    Outcome r = runJobs({job}, 1)[0];
     std::remove(in.c_str());
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-#else
-    (void)args;
-    (void)input;
-    (void)signalAfterMs;
-#endif
     return r;
 }
 

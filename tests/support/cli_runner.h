@@ -16,8 +16,21 @@ struct Outcome {
     int exitCode = -1;
     std::string out;
     std::string err;
-    double seconds = 0; // wall-clock time of the run
+    double seconds = 0;             // wall-clock time of the run
+    double secondsAfterSignal = -1; // from the signal to the end, -1 if none was sent
 };
+
+// One run: standard input from inputPath (empty: /dev/null); with signal != 0
+// that signal is sent signalAfterMs milliseconds after the start.
+struct Job {
+    std::vector<std::string> args;
+    std::string inputPath;
+    int signal = 0;
+    int signalAfterMs = 0;
+};
+// Runs the jobs, at most parallel at a time, and returns their outcomes in
+// order. A run still going after two minutes is killed (exit code 128 + SIGKILL).
+std::vector<Outcome> runJobs(const std::vector<Job>& jobs, int parallel);
 
 // True if the test executable knows where corvane is.
 bool available();

@@ -84,8 +84,12 @@ public:
     }
 
 private:
+    // A carriage return is white space only directly before a newline.
     void skipWhite() {
-        while (pos < t.size() && isWhite(t[pos])) ++pos;
+        while (pos < t.size() &&
+               (isWhite(t[pos]) || (t[pos] == '\r' && pos + 1 < t.size() && t[pos + 1] == '\n'))) {
+            ++pos;
+        }
     }
 
     // Blanks and tabs, an optional '-', an optional '+', then digits; the

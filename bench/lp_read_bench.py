@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Logic-program reading benchmark: generates (fixed seed) a grounded graph
+colouring of about 1 million rules in the lparse format and the same problem
+in DIMACS CNF, with the same number of literals in the bodies of the rules as
+in the clauses, and compares Corvane's time and peak memory for
+
+  - the program: reading and building the program graph (the "Reading" line
+    of --verbose=2) and, for the whole run, also preprocessing it, after
+    which this build stops with its error for missing answer sets;
+  - the CNF: reading it with the DIMACS reader and setting up the solver
+    (--pre: the run stops after preprocessing).
+
+Each run is a process of its own, measured with /usr/bin/time (CPU time
+and maximum resident set size).
+
+    bench/lp_read_bench.py [--vertices N] [--colours K] [--runs R]
+"""
+
+import argparse
+import os
+import random
+import re
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from run_bench import build_corvane, median  # noqa: E402
+
+
+def generate(lp_path, cnf_path, vertices, colours, edges, seed):
+    """Vertex v gets colour k as atom / variable v * colours + k + 2 in the
+    program (atom 1 is the false head of the constraints) and v * colours +
+    k + 1 in the CNF."""
+    rng = random.Random(seed)
+    pairs = set()
+    while len(pairs) < edges:
+        u, w = rng.randrange(vertices), rng.randrange(vertices)
+        if u != w:
+            pairs.add((min(u, w), max(u, w)))
+    pairs = sorted(pairs)
+    with open(lp_path, "w") as lp, open(cnf_path, "w") as cnf:
+        cnf.write("p cnf %d %d\n" % (vertices * colours, vertices + edges * colours))
+        rules, clauses = [], []
+        for v in range(vertices):
+            atoms = [v * colours + k + 2 for k in range(colours)]
+            rules.append("3 %d %s 0 0\n" % (colours, " ".join(map(str, atoms))))
+            rules.append("1 1 %d %d %s\n" % (colours, colours, " ".join(map(str, atoms))))
+            clauses.append(" ".join(str(a - 1) for a in atoms) + " 0\n")
+        for u, w in pairs:
+            for k in range(colours):
+                a, b = u * colours + k + 2, w * colours + k + 2
+                rules.append("1 1 2 0 %d %d\n" % (a, b))
+                clauses.append("-%d -%d 0\n" % (a - 1, b - 1))
+        lp.writelines(rules)
+        cnf.writelines(clauses)
+        lp.write("0\n")
+        lp.writelines("%d c(%d,%d)\n" % (v * colours + k + 2, v, k)
+                      for v in range(vertices) for k in range(colours))
+        lp.write("0\nB+\n0\nB-\n1\n0\n1\n")
+    return len(rules), len(clauses)
+
+
+def run(cmd):
+    """Runs cmd under /usr/bin/time; returns (output, cpu seconds, peak MB)."""
+    p = subprocess.run(["/usr/bin/time", "-f", "TIME %U %S %M"] + cmd,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    m = re.search(r"TIME ([0-9.]+) ([0-9.]+) ([0-9]+)", p.stderr)
+    if not m:
+        raise RuntimeError("no measurement:\n" + p.stderr)
+    return p.stdout, float(m.group(1)) + float(m.group(2)), int(m.group(3)) / 1024.0
+
+
+def printed_time(out, label):
+    # With --pre, the "Vars:" line interrupts the preprocessing line.
+    m = re.search(label + r"\s*: (?:c Vars[^\n]*\n)?([0-9.]+)", out)
+    if not m:
+        raise RuntimeError("no %s time printed:\n%s" % (label, out))
+    return float(m.group(1))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
+    ap.add_argument("--vertices", type=int, default=100000)
+    ap.add_argument("--colours", type=int, default=3)
+    ap.add_argument("--edges", type=int, default=266667)
+    ap.add_argument("--runs", type=int, default=3)
+    args = ap.parse_args()
+    corvane = build_corvane()
+    base = os.path.join(os.path.dirname(corvane), "colouring_%d_%d_%d" %
+                        (args.vertices, args.colours, args.edges))
+    lp_path, cnf_path = base + ".lp", base + ".cnf"
+    if not (os.path.exists(lp_path) and os.path.exists(cnf_path)):
+        rules, clauses = generate(lp_path, cnf_path, args.vertices, args.colours, args.edges,
+                                  20260101)
+    else:
+        rules = 2 * args.vertices + args.edges * args.colours
+        clauses = args.vertices + args.edges * args.colours
+    lp_read, lp_total, lp_mem = [], [], []
+    cnf_read, cnf_total, cnf_mem = [], [], []
+    for _ in range(args.runs):
+        out, cpu, mem = run([corvane, "--verbose=2", lp_path])
+        lp_read.append(printed_time(out, "Reading"))
+        lp_total.append(cpu)
+        lp_mem.append(mem)
+        out, cpu, mem = run([corvane, "--pre", "--verbose=2", cnf_path])
+        cnf_read.append(printed_time(out, "Reading") + printed_time(out, "Preprocessing"))
+        cnf_total.append(cpu)
+        cnf_mem.append(mem)
+    print("program: %s (%d rules, %.0f MB)" % (lp_path, rules, os.path.getsize(lp_path) / 1e6))
+    print("cnf:     %s (%d clauses, %.0f MB)" % (cnf_path, clauses, os.path.getsize(cnf_path) / 1e6))
+    print("medians of %d runs" % args.runs)
+    print("  lparse read + build:             %.3f s" % median(lp_read))
+    print("  lparse process (+ preprocessing): %.3f s CPU, peak %.0f MB" %
+          (median(lp_total), median(lp_mem)))
+    print("  dimacs read + setup:             %.3f s" % median(cnf_read))
+    print("  dimacs process:                  %.3f s CPU, peak %.0f MB" %
+          (median(cnf_total), median(cnf_mem)))
+    print("ratio read + build / dimacs read:  %.2f" % (median(lp_read) / max(median(cnf_read), 1e-9)))
+    print("ratio process time:                %.2f" % (median(lp_total) / max(median(cnf_total), 1e-9)))
+    print("ratio peak memory:                 %.2f" % (median(lp_mem) / max(median(cnf_mem), 1e-9)))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,7 @@
+#include "interrupt.h"
+
+namespace Brelt {
+
+volatile std::sig_atomic_t interruptFlag_g = 0;
+
+} // namespace Brelt

@@ -1,0 +1,123 @@
+#include "support/result_block.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <sstream>
+#include <unordered_set>
+#include <vector>
+
+namespace cli {
+
+namespace {
+
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The model printed in lines [i, end) of "v " lines as a string of '0'/'1'
+// per variable; empty with err set if a variable is missing, repeated or out
+// of range.
+std::string readModel(const std::vector<std::string>& lines, size_t& i, int vars,
+                      std::string& err) {
+    std::string model(static_cast<size_t>(vars), '?');
+    int seen = 0;
+    for (; i < lines.size() && startsWith(lines[i], "v"); ++i) {
+        std::istringstream ls(lines[i].substr(1));
+        for (long l; ls >> l;) {
+            const long v = std::labs(l);
+            if (l == 0 || v > vars || model[size_t(v - 1)] != '?') {
+                err = "bad or repeated literal " + std::to_string(l) + " in a model";
+                return std::string();
+            }
+            model[size_t(v - 1)] = l > 0 ? '1' : '0';
+            ++seen;
+        }
+    }
+    if (seen != vars) {
+        err = "incomplete model: " + std::to_string(seen) + " of " + std::to_string(vars) +
+              " literals";
+        return std::string();
+    }
+    return model;
+}
+
+bool satisfies(const oracle::Cnf& f, const std::string& model) {
+    for (const std::vector<int>& c : f) {
+        bool sat = false;
+        for (int l : c) sat = sat || (model[size_t(std::abs(l) - 1)] == '1') == (l > 0);
+        if (!sat) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string checkSatRun(const Outcome& r, const oracle::Cnf& f, int vars, bool checkModels) {
+    const std::string banner = "\n*** INTERRUPTED! ***\n";
+    const bool interrupted = r.err == banner;
+    if (!interrupted && !r.err.empty()) return "unexpected standard error: " + r.err;
+    // Killed before the handlers were installed, or stopped before the input
+    // format was known: nothing may be printed.
+    if (r.exitCode == 128 + SIGINT || r.exitCode == 128 + SIGTERM || r.exitCode == 128 + SIGALRM) {
+        return r.out.empty() ? "" : "killed by a signal after printing";
+    }
+    if (r.out.empty()) return interrupted && r.exitCode == 0 ? "" : "nothing printed";
+
+    const std::vector<std::string> lines = linesOf(r.out);
+    std::unordered_set<std::string> models;
+    size_t answers = 0, results = 0, markers = 0, counts = 0, i = 0;
+    std::string result, count;
+    while (i < lines.size()) {
+        const std::string& line = lines[i];
+        if (startsWith(line, "c Answer: ")) {
+            if (results != 0) return "a model after the result line";
+            if (line != "c Answer: " + std::to_string(answers + 1)) return "out of order: " + line;
+            ++answers;
+            std::string err;
+            const std::string m = readModel(lines, ++i, vars, err);
+            if (m.empty()) return err;
+            if (!models.insert(m).second) return "a model printed twice";
+            if (checkModels && !satisfies(f, m)) return "a printed model violates the formula";
+            continue;
+        }
+        if (startsWith(line, "s ")) {
+            ++results;
+            result = line;
+        } else if (line == "c INTERRUPTED : 1" || line == "c TIME LIMIT  : 1") {
+            ++markers;
+        } else if (startsWith(line, "c Models    : ")) {
+            ++counts;
+            count = line.substr(14);
+        } else if (startsWith(line, "v")) {
+            return "a model line without its answer line";
+        } else if (results != 0 && !line.empty() && !startsWith(line, "c ")) {
+            return "unexpected line after the result: " + line;
+        }
+        ++i;
+    }
+    if (results != 1) return std::to_string(results) + " result lines";
+    if (markers != (interrupted ? 1u : 0u)) return "interruption marker does not match";
+    if (counts != 1) return std::to_string(counts) + " model counts";
+    const bool plus = count.find('+') != std::string::npos;
+    if (std::strtoul(count.c_str(), nullptr, 10) != answers) {
+        return "Models " + count + " but " + std::to_string(answers) + " answers printed";
+    }
+    const bool sat = result == "s SATISFIABLE";
+    if (sat != (answers > 0)) return result + " with " + std::to_string(answers) + " answers";
+    if (interrupted) {
+        if (!plus) return "an interrupted run claims a complete count";
+        if (result == "s UNSATISFIABLE") return "an interrupted run claims unsatisfiability";
+        if (r.exitCode != (sat ? 10 : 0)) return "exit code " + std::to_string(r.exitCode);
+        return "";
+    }
+    const int expected = sat ? 10 : result == "s UNSATISFIABLE" ? 20 : 0;
+    if (r.exitCode != expected) return "exit code " + std::to_string(r.exitCode);
+    return "";
+}
+
+} // namespace cli

@@ -1,0 +1,22 @@
+#ifndef CORVANE_TESTS_RESULT_BLOCK_H
+#define CORVANE_TESTS_RESULT_BLOCK_H
+
+// Checks what one run of corvane printed in the SAT style for well-formedness,
+// above all runs that a signal or the time limit cut short: every model
+// complete, printed once and satisfying the formula, exactly one result line,
+// the summary's model count equal to the printed answers, exit code and
+// standard error consistent with the result.
+
+#include "support/cli_runner.h"
+
+#include <string>
+
+namespace cli {
+
+// The empty string for a well-formed run, else what is wrong with it. With
+// checkModels, every printed model is checked against f.
+std::string checkSatRun(const Outcome& r, const oracle::Cnf& f, int vars, bool checkModels);
+
+} // namespace cli
+
+#endif

@@ -1,0 +1,60 @@
+#include "support/solve_job.h"
+
+#include "heuristics.h"
+#include "program_builder.h"
+#include "reader.h"
+
+#include <sstream>
+
+namespace Brelt {
+
+Job::Job() {
+    config.solver = &solver;
+    options.setConfig(&config);
+}
+
+bool Job::configure(std::vector<std::string> args) {
+    randSeed_g = 1;
+    args.insert(args.begin(), "corvane");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    return parse(static_cast<int>(args.size()), argv.data(), parsePositional);
+}
+
+void Job::run(const std::string& text) {
+    std::istringstream in(text);
+    StreamInput input(in, detectFormat(in));
+    facade.solve(input, config, this);
+}
+
+void Job::event(BreltFacade::Event e, BreltFacade&) {
+    if (e != BreltFacade::eventModel) return;
+    uint64_t mask = 0;
+    for (Var v = 1; v <= solver.numVars(); ++v) {
+        if (solver.value(v) == value_free) partialModel = true;
+        if (v <= 64 && solver.value(v) == value_true) mask |= uint64_t(1) << (v - 1);
+    }
+    models.push_back(mask);
+    std::set<std::string> names;
+    if (const AtomIndex* index = solver.strategies.symTab) {
+        for (const AtomIndex::value_type& a : *index) {
+            if (!a.second.name.empty() && solver.isTrue(a.second.lit.unflagged())) {
+                names.insert(a.second.name);
+            }
+        }
+    }
+    namedModels.push_back(names);
+}
+
+void Job::initOptions(ProgramOptions::OptionGroup& visible, ProgramOptions::OptionGroup& hidden) {
+    options.initOptions(visible, hidden);
+}
+
+void Job::addDefaults(std::string& defaults) { options.addDefaults(defaults); }
+
+bool Job::validateOptions(ProgramOptions::OptionValues& values, Messages& m) {
+    return options.validateOptions(values, m);
+}
+
+} // namespace Brelt
