@@ -165,10 +165,8 @@ bool BreltFacade::preprocess() {
                              "computes supported models");
         }
     }
-    if (!config_->enumerate.optIgnore &&
-        input_->getMinimize(s, nullptr, config_->enumerate.optHeu)) {
-        throw BreltError("Optimization is not available in this build");
-    }
+    if (!config_->enumerate.optIgnore)
+        input_->getMinimize(s, api_.get(), config_->enumerate.optHeu);
     if (callback_) callback_->event(eventProgramPrepared, *this);
     EnumerateOptions& opts = config_->enumerate;
     // Without an objective and without consequences one model is the default.

@@ -7,8 +7,9 @@ namespace Brelt {
 
 // The strongly connected components of a program's positive dependency
 // graph: an edge leads from an atom to each body in which it occurs
-// positively and from a body to each of its heads. Nodes without a variable
-// and ignored nodes are left out.
+// positively and from a body to each of its heads, both through the atoms'
+// representatives, so that merged atoms cannot hide a loop. Nodes without a
+// variable and ignored nodes are left out.
 //
 // Tarjan's algorithm with explicit stacks, so that a loop through hundreds
 // of thousands of atoms needs no deep recursion. A node's id is its
@@ -19,7 +20,7 @@ class ProgramBuilder::CycleChecker {
 public:
     static constexpr uint32 finished = 0x3fffffff;
 
-    CycleChecker(ProgramBuilder& prg, bool active) : prg_(prg), active_(active) {}
+    CycleChecker(ProgramBuilder& prg, bool active);
 
     bool active() const { return active_; }
     // Visits every node reachable from the body or atom with this identifier
@@ -46,6 +47,10 @@ private:
     bool inGraph(const PrgNode& n) const { return n.hasVar() && !n.ignore(); }
 
     ProgramBuilder& prg_;
+    // The bodies in which atom a occurs positively, through its
+    // representative: posBodies_[posStart_[a], posStart_[a + 1]).
+    VarVec posStart_;
+    VarVec posBodies_;
     vek_lib::pod_vector<NodeRef> nodes_; // visited nodes of open components
     vek_lib::pod_vector<Call> calls_;
     VarVec sccAtoms_;

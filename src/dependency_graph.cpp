@@ -4,14 +4,43 @@
 
 namespace Brelt {
 
+ProgramBuilder::CycleChecker::CycleChecker(ProgramBuilder& prg, bool active)
+    : prg_(prg), active_(active) {
+    if (!active_) return;
+    // Counting sort of the (representative atom, body) edges by atom.
+    posStart_.resize(prg.numAtoms() + 2, 0);
+    for (uint32 b = 0; b != prg.numBodies(); ++b) {
+        const PrgBodyNode& body = *prg.getBody(b);
+        if (!inGraph(body)) continue;
+        for (uint32 i = 0; i != body.size(); ++i) {
+            if (!body.goal(i).sign()) ++posStart_[prg.getEqAtom(body.goal(i).var()) + 2];
+        }
+    }
+    for (uint32 a = 2; a < posStart_.size(); ++a) posStart_[a] += posStart_[a - 1];
+    posBodies_.resize(posStart_.back());
+    for (uint32 b = 0; b != prg.numBodies(); ++b) {
+        const PrgBodyNode& body = *prg.getBody(b);
+        if (!inGraph(body)) continue;
+        for (uint32 i = 0; i != body.size(); ++i) {
+            if (!body.goal(i).sign())
+                posBodies_[posStart_[prg.getEqAtom(body.goal(i).var()) + 1]++] = b;
+        }
+    }
+}
+
 PrgNode* ProgramBuilder::CycleChecker::nodeOf(NodeRef n) const {
     return n.isBody ? static_cast<PrgNode*>(prg_.getBody(n.id)) : prg_.getAtom(n.id);
 }
 
 bool ProgramBuilder::CycleChecker::successor(NodeRef n, uint32 i, NodeRef& out) const {
-    const VarVec& succ = n.isBody ? prg_.getBody(n.id)->heads : prg_.getAtom(n.id)->posDep;
-    if (i >= succ.size()) return false;
-    out = NodeRef{succ[i], !n.isBody};
+    if (n.isBody) {
+        const VarVec& heads = prg_.getBody(n.id)->heads;
+        if (i >= heads.size()) return false;
+        out = NodeRef{prg_.getEqAtom(heads[i]), false};
+        return true;
+    }
+    if (posStart_[n.id] + i >= posStart_[n.id + 1]) return false;
+    out = NodeRef{posBodies_[posStart_[n.id] + i], true};
     return true;
 }
 

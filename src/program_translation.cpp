@@ -12,6 +12,8 @@
 #include "solver.h"
 #include "weight_constraint.h"
 
+#include <vector>
+
 namespace Brelt {
 
 namespace {
@@ -43,9 +45,12 @@ Literal ProgramBuilder::goalLiteral(Literal goal) {
     return goal.sign() ? ~a : a;
 }
 
+// An ignored body was merged into another one or lost its heads: it needs no
+// constraints, and its value, if any, is the other body's.
 bool PrgBodyNode::toConstraint(Solver& s, ClauseCreator& cc, ProgramBuilder& prg) {
+    if (ignore()) return true;
     if (!forceValue(s, *this)) return false;
-    if (!hasVar() || ignore()) return true;
+    if (!hasVar()) return true;
     if (!extended()) return addPredecessorClauses(s, cc, prg);
     WeightLitVec lits;
     lits.reserve(size());
@@ -121,6 +126,18 @@ bool ProgramBuilder::addConstraints(Solver& s, CycleChecker& checker) {
         for (; entry != index.sortedEnd() && index[entry].first == a; ++entry) {
             index[entry].second.lit = rep;
         }
+    }
+    // A variable that preprocessing handed out and then left to no node
+    // would be free in every model and multiply the answer sets: fix it.
+    std::vector<bool> used(s.numVars() + 1, false);
+    for (const PrgBodyNode* b : bodies_) {
+        if (!b->ignore()) used[b->var()] = true;
+    }
+    for (Var a = firstAtom; a != numAtoms(); ++a) {
+        if (!atoms_[a].eq()) used[atoms_[a].var()] = true;
+    }
+    for (Var v = 1; v < used.size(); ++v) {
+        if (!used[v] && !s.force(negLit(v), Antecedent())) return false;
     }
     // Variable elimination must keep what the objective is measured by.
     for (const MinimizeRule* m = minimize_.get(); m; m = m->next.get()) {
