@@ -212,7 +212,7 @@ void Application::state(BreltFacade::Event e, BreltFacade& f) {
     }
 }
 
-void Application::event(BreltFacade::Event e, BreltFacade&) {
+void Application::event(BreltFacade::Event e, BreltFacade& f) {
     if (e == BreltFacade::eventModel) {
         Timer& t = timers[BreltFacade::stateSolve];
         t.stop();
@@ -231,7 +231,7 @@ void Application::event(BreltFacade::Event e, BreltFacade&) {
             solver.strategies.setSymTab(symTab);
         } else {
             if (!lemmaIn.empty()) readLemmas();
-            output->initSolve(solver, nullptr);
+            output->initSolve(solver, f.api());
         }
     }
 }

@@ -77,6 +77,7 @@ ProgramBuilder* ApiOptions::createApi(AtomIndex& index) const {
     }
     std::unique_ptr<ProgramBuilder> api(new ProgramBuilder());
     api->startProgram(index, nullptr, static_cast<uint32>(eqIters));
+    api->setCheckLoops(!suppModels);
     return api.release();
 }
 
@@ -155,14 +156,17 @@ bool BreltFacade::preprocess() {
     enter(statePreprocess);
     Solver& s = *config_->solver;
     if (api_) {
-        if (!api_->endProgram(s, config_->api.backprop)) return false;
-        // The program is prepared, but its translation into constraints is missing.
-        throw BreltError("Answer sets are not available in this build");
+        if (!api_->endProgram(s, false, config_->api.backprop)) return false;
+        // Supported models that are no answer sets would pass for answer sets.
+        const uint32 sccs = api_->stats().sccs;
+        if (sccs != 0 && sccs != PrgNode::noScc) {
+            throw BreltError("The program is not tight (it has positive loops): this build "
+                             "computes answer sets of tight programs only; --supp-models "
+                             "computes supported models");
+        }
     }
-    if (!config_->enumerate.optIgnore &&
-        input_->getMinimize(s, nullptr, config_->enumerate.optHeu)) {
-        throw BreltError("Optimization is not available in this build");
-    }
+    if (!config_->enumerate.optIgnore)
+        input_->getMinimize(s, api_.get(), config_->enumerate.optHeu);
     if (callback_) callback_->event(eventProgramPrepared, *this);
     EnumerateOptions& opts = config_->enumerate;
     // Without an objective and without consequences one model is the default.

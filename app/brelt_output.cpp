@@ -56,11 +56,47 @@ double percent(uint64 part, uint64 whole) { return whole != 0 ? part * 100.0 / w
 double average(uint64 sum, uint64 n) { return n != 0 ? double(sum) / double(n) : 0.0; }
 } // namespace
 
+void AspOutput::initSolve(const Solver&, ProgramBuilder* b) {
+    if (b) prepro.accu(b->stats());
+}
+
+// Atoms, rules by type, bodies, equivalences and tightness. Rules of the
+// transformed types are counted as read and, after the slash, as kept.
+void AspOutput::printProgramStats() const {
+    const PreproStats& p = prepro;
+    const TransformStats* t = p.trans.get();
+    std::fprintf(out, "\n%-12s: %-6u", "Atoms", p.atoms);
+    if (t) std::fprintf(out, " (Original: %u Auxiliary: %u)", p.atoms - t->auxAtoms, t->auxAtoms);
+    std::fprintf(out, "\n%-12s: %-6u (", "Rules", p.rules[0]);
+    std::fprintf(out, "1: %u", p.rules[1] - (t ? t->rules[0] : 0));
+    if (t) std::fprintf(out, "/%u", p.rules[1]);
+    for (int r = 2; r <= 6; ++r) {
+        if (p.rules[r] == 0) continue;
+        std::fprintf(out, " %d: %u", r, p.rules[r]);
+        if (t) std::fprintf(out, "/%u", p.rules[r] - t->rules[r]);
+    }
+    std::fprintf(out, ")\n");
+    std::fprintf(out, "%-12s: %-6u\n", "Bodies", p.bodies);
+    if (p.numEqs() > 0) {
+        std::fprintf(out, "%-12s: %-6u (Atom=Atom: %u Body=Body: %u Other: %u)\n", "Equivalences",
+                     p.numEqs(), p.eqAtoms, p.eqBodies, p.eqOther);
+    }
+    std::fprintf(out, "%-12s: ", "Tight");
+    if (p.sccs == 0)
+        std::fputs("Yes", out);
+    else if (p.sccs == PrgNode::noScc)
+        std::fputs("N/A", out);
+    else
+        std::fprintf(out, "%-6s (SCCs: %u Nodes: %u)", "No", p.sccs, p.ufsNodes);
+    std::fputc('\n', out);
+}
+
 void AspOutput::printStats(const SolverStatistics& st, const Enumerator&) {
     if (asp09) return;
     std::fprintf(out, "%-12s: %llu\n", "Choices", (unsigned long long)st.choices);
     std::fprintf(out, "%-12s: %llu\n", "Conflicts", (unsigned long long)st.conflicts);
     std::fprintf(out, "%-12s: %llu\n", "Restarts", (unsigned long long)st.restarts);
+    printProgramStats();
     std::fprintf(out, "\n%-12s: %-6u (Eliminated: %4u)\n", "Variables", st.vars, st.eliminated);
     uint32 other = st.constraints - st.binary - st.ternary;
     std::fprintf(out, "%-12s: %-6u (Binary:%5.1f%% Ternary:%5.1f%% Other:%5.1f%%)\n", "Constraints",

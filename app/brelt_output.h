@@ -2,6 +2,7 @@
 #define APP_BRELT_OUTPUT_H
 
 #include "literal.h"
+#include "program_builder.h"
 #include "vek_lib/pod_vector.h"
 
 #include <cstdio>
@@ -54,6 +55,8 @@ class AspOutput : public OutputFormat {
 public:
     explicit AspOutput(bool a_asp09, FILE* a_out = stdout);
 
+    // Adds the program statistics of b, if any, to those printed.
+    void initSolve(const Solver& s, ProgramBuilder* b) override;
     // The names of the true atoms of the solver's symbol table, each
     // followed by atomSuffix and a blank.
     void printModel(const Solver& s, const Enumerator& e) override;
@@ -63,6 +66,9 @@ public:
     virtual void printExtendedModel(const Solver& s);
 
 private:
+    void printProgramStats() const;
+
+    PreproStats prepro;
     bool asp09;
 };
 

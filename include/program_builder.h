@@ -11,7 +11,9 @@
 namespace Brelt {
 
 class Solver;
+class ClauseCreator;
 class DefaultUnfoundedCheck;
+class ProgramBuilder;
 class Preprocessor;
 
 class AtomIndex {
@@ -134,9 +136,14 @@ bool mergeValues(PrgNode& a, PrgNode& r);
 class PrgAtomNode : public PrgNode {
 public:
     VarVec posDep; // bodies in which the atom occurs positively
-    VarVec
-        negDep;   // bodies in which it occurs negatively (only kept with equivalence preprocessing)
+    // Bodies in which it occurs negatively (only kept with equivalence preprocessing).
+    VarVec negDep;
     VarVec preds; // bodies of the rules that have the atom as head
+
+    // Forces a decided value, then adds the support clause (~a, b1, ..., bk)
+    // over the bodies with a variable (the others leave preds) and (a, ~b)
+    // for each of them that is not a choice body. False on a conflict.
+    bool toConstraint(Solver& s, ClauseCreator& cc, ProgramBuilder& prg);
 };
 
 // A body: the conjunction (basic, choice) or the aggregate (cardinality,
@@ -181,6 +188,11 @@ public:
     bool onPosPredSupported(Var atom);
     // Sorts the heads and removes repetitions.
     void buildHeadSet();
+    // Forces a decided value, then makes the body's literal equivalent to the
+    // body: clauses for basic and choice bodies, a weight constraint for the
+    // others. False on a conflict.
+    bool toConstraint(Solver& s, ClauseCreator& cc, ProgramBuilder& prg);
+    bool addPredecessorClauses(Solver& s, ClauseCreator& cc, ProgramBuilder& prg);
 
     VarVec heads;
 
@@ -347,11 +359,23 @@ public:
     // Decision of addRule: false if r would be replaced by basic rules.
     bool handleNatively(const PrgRule& r) const;
 
+    class CycleChecker;
+
     // Ends the program: preprocesses the graph, which gives every remaining
-    // node its solver literal, creates the variables in s and sorts the
-    // names. False if the program has no answer set. Afterwards the program
-    // is frozen and its nodes are ready to be translated into constraints.
-    bool endProgram(Solver& s, bool backprop);
+    // node its solver literal, creates the variables in s, sorts the names
+    // and adds the constraints whose models are the supported models of the
+    // program; with finalize also ends the solver's problem. False if the
+    // program has no answer set. Afterwards the program is frozen; its nodes
+    // and the strongly connected components of its positive dependency graph
+    // (stats().sccs, when computed) stay for the output and the loop check.
+    bool endProgram(Solver& s, bool finalize, bool backprop);
+    // Whether endProgram computes the strongly connected components: the
+    // answer sets of a program with positive loops need them, its supported
+    // models do not.
+    void setCheckLoops(bool on) { checkLoops_ = on; }
+    // The solver literal of a goal (an atom literal), through the atom's
+    // representative.
+    Literal goalLiteral(Literal goal);
     bool frozen() const { return frozen_; }
     // Deletes the bodies, minimize statements and statistics; with full also
     // atoms, compute statement, variables and scratch state.
@@ -388,6 +412,8 @@ private:
         size_t used_ = chunkSize; // bytes used in chunks_.back()
     };
 
+    bool preprocessProgram(Solver& s, bool backprop);
+    bool addConstraints(Solver& s, CycleChecker& checker);
     void addRuleImpl(PrgRule& r, const PrgRule::RData& rd);
     PrgBodyNode* findOrCreateBody(const PrgRule& r, const PrgRule::RData& rd, uint32& id);
     bool equalBody(const PrgBodyNode& b, const PrgRule& r, const PrgRule::RData& rd) const;
@@ -410,6 +436,7 @@ private:
     uint32 eqIters_;
     ExtendedRuleMode extMode_;
     bool frozen_;
+    bool checkLoops_ = false;
 };
 
 template <class P> uint32 BodyIndex::find(uint32 hash, P pred) const {

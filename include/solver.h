@@ -12,7 +12,7 @@ class SelectRandom;
 // Per-variable flags of Solver::varInfo.
 namespace VarInfo {
 const uint8 created = 1u;
-const uint8 prgMark = 2u; // owned by the logic-program translation
+const uint8 nant = 2u; // an atom with negative or choice dependencies, set by the translation
 const uint8 project = 8u; // projected variable
 const uint8 body = 16u;
 const uint8 eq = 32u; // stands for more than one program node
@@ -70,6 +70,8 @@ public:
     void setFrozen(Var v, bool on) { setVarFlag(v, VarInfo::frozen, on); }
     bool project(Var v) const { return hasVarFlag(v, VarInfo::project); }
     void setProject(Var v, bool on) { setVarFlag(v, VarInfo::project, on); }
+    bool nant(Var v) const { return hasVarFlag(v, VarInfo::nant); }
+    void setNant(Var v, bool on) { setVarFlag(v, VarInfo::nant, on); }
 
     // ---- trail and levels
     const LitVec& trail() const { return assign.trail; }

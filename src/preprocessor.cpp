@@ -89,7 +89,8 @@ bool Preprocessor::applyCompute(uint32 from, bool markBodies) {
         preds.swap(atom(a).preds);
         for (uint32 id : preds) {
             PrgBodyNode& b = body(id);
-            if (b.type() == PrgBodyNode::choiceBody || b.extended()) {
+            if (b.type() == PrgBodyNode::choiceBody) {
+                // A choice rule may leave its head false.
                 b.heads.erase(std::remove(b.heads.begin(), b.heads.end(), a), b.heads.end());
                 if (b.heads.empty() && b.value() != value_false) b.setIgnore(true);
             } else {
@@ -113,6 +114,7 @@ bool Preprocessor::preprocessSimple() {
     for (uint32 i = 0; i != supp.size(); ++i) {
         const uint32 id = supp[i];
         PrgBodyNode& b = body(id);
+        if (b.ignore()) continue; // a choice body whose heads are all false
         b.buildHeadSet();
         b.setLiteral(newBodyLit(b));
         for (Var h : b.heads) {

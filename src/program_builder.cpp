@@ -444,7 +444,8 @@ bool mergeValues(PrgNode& a, PrgNode& r) {
     return a.setValue(r.value());
 }
 
-bool ProgramBuilder::endProgram(Solver& s, bool backprop) {
+// Everything of endProgram before the translation.
+bool ProgramBuilder::preprocessProgram(Solver& s, bool backprop) {
     assert(!frozen_);
     const Var firstAtom = 1, firstVar = 1;
     stats_.atoms = numAtoms() - firstAtom;

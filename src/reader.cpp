@@ -3,6 +3,7 @@
 #include "dimacs_reader.h"
 #include "interrupt.h"
 #include "lparse_reader.h"
+#include "program_builder.h"
 
 #include <cstdio>
 #include <istream>
@@ -98,29 +99,23 @@ Input::Format detectFormat(std::istream& in) {
     throw ReadError(1, "Unrecognized input format!\n");
 }
 
-namespace {
-BreltError unsupported(Input::Format f) {
-    return BreltError(f == Input::SMODELS
-                          ? "Answer sets are not available in this build"
-                          : "Pseudo-Boolean (OPB) input is not supported by this build");
-}
-} // namespace
-
 StreamInput::StreamInput(std::istream& in, Format f) : stream(in), format_(f) {}
 
 bool StreamInput::read(Solver& s, ProgramBuilder* api, int numModels) {
     if (format_ == SMODELS) return parseLparse(stream, *api);
-    if (format_ != DIMACS) throw unsupported(format_);
+    if (format_ != DIMACS)
+        throw BreltError("Pseudo-Boolean (OPB) input is not supported by this build");
     bool fixedPure = false;
     const bool ok = parseDimacs(stream, s, numModels == 1, &fixedPure);
     allModelsKept_ = !fixedPure;
     return ok;
 }
 
-MinimizeConstraint* StreamInput::getMinimize(Solver&, ProgramBuilder*, bool) {
-    if (format_ == SMODELS) throw unsupported(format_);
-    if (objective.lits.empty()) return nullptr;
-    throw unsupported(OPB);
+MinimizeConstraint* StreamInput::getMinimize(Solver&, ProgramBuilder* api, bool) {
+    const bool hasObjective =
+        format_ == SMODELS ? api && api->getMinimize() : !objective.lits.empty();
+    if (!hasObjective) return nullptr;
+    throw BreltError("Optimization is not available in this build");
 }
 
 void StreamInput::getAssumptions(LitVec&) {}

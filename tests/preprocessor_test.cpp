@@ -26,7 +26,7 @@ bool prepare(ProgramBuilder& b, AtomIndex& index, Solver& s, const std::string& 
     b.startProgram(index, nullptr, static_cast<uint32>(c.eq));
     std::istringstream in(text);
     parseLparse(in, b);
-    return b.endProgram(s, c.backprop);
+    return b.endProgram(s, false, c.backprop);
 }
 
 bool inSet(uint32_t m, Var a) { return (m >> (a - 1)) & 1u; }

@@ -108,7 +108,7 @@ TEST(ProgramBuilder, ComputeLiteralsGiveValuesAndConflicts) {
     b.setCompute(2, false);
     EXPECT_TRUE(b.hasConflict());
     Solver s;
-    EXPECT_FALSE(b.endProgram(s, false)); // no answer set
+    EXPECT_FALSE(b.endProgram(s, false, false)); // no answer set
 }
 
 TEST(ProgramBuilder, NamesCreateAtomsAndAreSortedAtTheEnd) {
@@ -121,7 +121,7 @@ TEST(ProgramBuilder, NamesCreateAtomsAndAreSortedAtTheEnd) {
     addRule(b, basicRule, {7}, {});
     EXPECT_EQ(f.index.sortedEnd(), 0u);
     Solver s;
-    ASSERT_TRUE(b.endProgram(s, false));
+    ASSERT_TRUE(b.endProgram(s, false, false));
     EXPECT_TRUE(b.frozen());
     ASSERT_EQ(f.index.size(), 3u);
     EXPECT_EQ(f.index.sortedEnd(), 3u);
@@ -141,7 +141,7 @@ TEST(ProgramBuilder, StatisticsOfASmallProgram) {
     addRule(b, basicRule, {5}, {5}); // discarded: needs its own head
     addRule(b, optimizeRule, {}, {1, 3}, 0, {2, 1});
     Solver s;
-    ASSERT_TRUE(b.endProgram(s, false));
+    ASSERT_TRUE(b.endProgram(s, false, false));
     const PreproStats& st = b.stats();
     EXPECT_EQ(st.bodies, 3u);
     EXPECT_EQ(st.atoms, 4u); // a discarded rule creates no atom

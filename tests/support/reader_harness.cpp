@@ -199,7 +199,7 @@ Pass runPass(const std::string& text, const ScannedCnf& scan, bool oneModel, boo
     }
     if (format == Input::SMODELS) {
         // A program is read and preprocessed; this build does not search it.
-        r.outcome = api.endProgram(s, false) ? Outcome::unknown : Outcome::unsat;
+        r.outcome = api.endProgram(s, false, false) ? Outcome::unknown : Outcome::unsat;
         return r;
     }
     const bool dimacs = format == Input::DIMACS;

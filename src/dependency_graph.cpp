@@ -1,0 +1,100 @@
+#include "dependency_graph.h"
+
+#include <algorithm>
+
+namespace Brelt {
+
+ProgramBuilder::CycleChecker::CycleChecker(ProgramBuilder& prg, bool active)
+    : prg_(prg), active_(active) {
+    if (!active_) return;
+    // Counting sort of the (representative atom, body) edges by atom.
+    posStart_.resize(prg.numAtoms() + 2, 0);
+    for (uint32 b = 0; b != prg.numBodies(); ++b) {
+        const PrgBodyNode& body = *prg.getBody(b);
+        if (!inGraph(body)) continue;
+        for (uint32 i = 0; i != body.size(); ++i) {
+            if (!body.goal(i).sign()) ++posStart_[prg.getEqAtom(body.goal(i).var()) + 2];
+        }
+    }
+    for (uint32 a = 2; a < posStart_.size(); ++a) posStart_[a] += posStart_[a - 1];
+    posBodies_.resize(posStart_.back());
+    for (uint32 b = 0; b != prg.numBodies(); ++b) {
+        const PrgBodyNode& body = *prg.getBody(b);
+        if (!inGraph(body)) continue;
+        for (uint32 i = 0; i != body.size(); ++i) {
+            if (!body.goal(i).sign())
+                posBodies_[posStart_[prg.getEqAtom(body.goal(i).var()) + 1]++] = b;
+        }
+    }
+}
+
+PrgNode* ProgramBuilder::CycleChecker::nodeOf(NodeRef n) const {
+    return n.isBody ? static_cast<PrgNode*>(prg_.getBody(n.id)) : prg_.getAtom(n.id);
+}
+
+bool ProgramBuilder::CycleChecker::successor(NodeRef n, uint32 i, NodeRef& out) const {
+    if (n.isBody) {
+        const VarVec& heads = prg_.getBody(n.id)->heads;
+        if (i >= heads.size()) return false;
+        out = NodeRef{prg_.getEqAtom(heads[i]), false};
+        return true;
+    }
+    if (posStart_[n.id] + i >= posStart_[n.id + 1]) return false;
+    out = NodeRef{posBodies_[posStart_[n.id] + i], true};
+    return true;
+}
+
+void ProgramBuilder::CycleChecker::visitDfs(uint32 id, bool isBody) {
+    const NodeRef start{id, isBody};
+    if (!active_ || !inGraph(*nodeOf(start)) || nodeOf(start)->visited()) return;
+    calls_.push_back(Call{start, 0, 0});
+    while (!calls_.empty()) {
+        Call c = calls_.back();
+        calls_.pop_back();
+        PrgNode* n = nodeOf(c.node);
+        if (!n->visited()) {
+            nodes_.push_back(c.node);
+            n->setId(nextIndex_);
+            n->setVisited(true);
+            c.low = nextIndex_++;
+        }
+        bool descended = false;
+        NodeRef s;
+        for (; successor(c.node, c.next, s); ++c.next) {
+            PrgNode* sn = nodeOf(s);
+            if (!inGraph(*sn)) continue;
+            if (!sn->visited()) {
+                // Resume n at this successor once it is done: its id then
+                // lowers n's low value.
+                calls_.push_back(c);
+                calls_.push_back(Call{s, 0, 0});
+                descended = true;
+                break;
+            }
+            c.low = std::min(c.low, sn->id());
+        }
+        if (descended) continue;
+        if (c.low < n->id()) {
+            n->setId(c.low);
+            continue;
+        }
+        // n is the root of a component.
+        if (nodes_.back().id == c.node.id && nodes_.back().isBody == c.node.isBody) {
+            n->setId(finished);
+            nodes_.pop_back();
+            continue;
+        }
+        NodeRef x;
+        do {
+            x = nodes_.back();
+            nodes_.pop_back();
+            PrgNode* xn = nodeOf(x);
+            xn->setId(finished);
+            xn->setScc(sccs_);
+            if (!x.isBody) sccAtoms_.push_back(x.id);
+        } while (x.id != c.node.id || x.isBody != c.node.isBody);
+        ++sccs_;
+    }
+}
+
+} // namespace Brelt

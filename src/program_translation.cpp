@@ -1,0 +1,161 @@
+// The translation of a preprocessed program into solver constraints: every
+// body variable is made equivalent to its body (a conjunction of goals, or a
+// weight constraint), every non-choice body implies its heads, and every
+// atom implies the disjunction of its supporting bodies. The solver's models
+// are then the supported models of the program. On the way the strongly
+// connected components of the positive dependency graph are computed; the
+// program is tight when there are none.
+
+#include "clause.h"
+#include "dependency_graph.h"
+#include "program_builder.h"
+#include "solver.h"
+#include "weight_constraint.h"
+
+#include <vector>
+
+namespace Brelt {
+
+namespace {
+
+// Forces the literal of a node whose value preprocessing decided.
+bool forceValue(Solver& s, const PrgNode& n) {
+    switch (n.value()) {
+    case value_free:
+        return true;
+    case value_false:
+        return s.force(~n.literal(), Antecedent());
+    default:
+        return s.force(n.literal(), Antecedent());
+    }
+}
+
+// The clause (x, y); the unit clause (x) when both are the same literal.
+bool addBinaryClause(ClauseCreator& cc, Literal x, Literal y) {
+    cc.start().add(x);
+    if (y != x) cc.add(y);
+    cc.simplify();
+    return cc.end();
+}
+
+} // namespace
+
+Literal ProgramBuilder::goalLiteral(Literal goal) {
+    const Literal a = atoms_[getEqAtom(goal.var())].literal();
+    return goal.sign() ? ~a : a;
+}
+
+// An ignored body was merged into another one or lost its heads: it needs no
+// constraints, and its value, if any, is the other body's.
+bool PrgBodyNode::toConstraint(Solver& s, ClauseCreator& cc, ProgramBuilder& prg) {
+    if (ignore()) return true;
+    if (!forceValue(s, *this)) return false;
+    if (!hasVar()) return true;
+    if (!extended()) return addPredecessorClauses(s, cc, prg);
+    WeightLitVec lits;
+    lits.reserve(size());
+    for (uint32 i = 0; i != size(); ++i) {
+        lits.push_back(WeightLiteral{prg.goalLiteral(goal(i)), weight(i)});
+    }
+    return WeightConstraint::newWeightConstraint(s, literal(), lits, bound());
+}
+
+// b is equivalent to the conjunction of the goals: (~b, li) for each goal and
+// (b, ~l1, ..., ~ln). A goal equal to b makes the long clause a tautology.
+bool PrgBodyNode::addPredecessorClauses(Solver& s, ClauseCreator& cc, ProgramBuilder& prg) {
+    const Literal b = literal();
+    bool tautology = false;
+    for (uint32 i = 0; i != size(); ++i) {
+        const Literal li = prg.goalLiteral(goal(i));
+        if (li == b) {
+            tautology = true;
+        } else if (!addBinaryClause(cc, ~b, li)) {
+            return false;
+        }
+    }
+    if (tautology) return true;
+    cc.start().add(b);
+    for (uint32 i = 0; i != size(); ++i) cc.add(~prg.goalLiteral(goal(i)));
+    cc.simplify();
+    (void)s;
+    return cc.end();
+}
+
+// a implies one of its bodies, (~a, b1, ..., bk), and every body that is not
+// a choice body implies a. Bodies without a variable are false and leave the
+// predecessor list.
+bool PrgAtomNode::toConstraint(Solver& s, ClauseCreator& cc, ProgramBuilder& prg) {
+    if (!forceValue(s, *this)) return false;
+    if (!hasVar()) return true;
+    const Literal a = literal();
+    bool nant = !negDep.empty();
+    uint32 j = 0;
+    for (uint32 i = 0; i != preds.size(); ++i) {
+        const PrgBodyNode& body = *prg.getBody(preds[i]);
+        if (!body.hasVar()) continue;
+        preds[j++] = preds[i];
+        if (body.type() == PrgBodyNode::choiceBody) {
+            nant = true;
+        } else if (body.literal() != a && !addBinaryClause(cc, a, ~body.literal())) {
+            return false;
+        }
+    }
+    preds.resize(j);
+    if (nant) s.setNant(a.var(), true);
+    cc.start().add(~a);
+    for (const Var b : preds) cc.add(prg.getBody(b)->literal());
+    cc.simplify();
+    return cc.end();
+}
+
+bool ProgramBuilder::addConstraints(Solver& s, CycleChecker& checker) {
+    ClauseCreator cc(&s);
+    for (uint32 b = 0; b != numBodies(); ++b) {
+        if (!bodies_[b]->toConstraint(s, cc, *this)) return false;
+        checker.visitDfs(b, true);
+    }
+    const Var firstAtom = 1;
+    AtomIndex& index = *atomIndex_;
+    uint32 entry = index.lowerBound(firstAtom);
+    for (Var a = firstAtom; a != numAtoms(); ++a) {
+        if (!atoms_[a].eq()) {
+            if (!atoms_[a].toConstraint(s, cc, *this)) return false;
+            checker.visitDfs(a, false);
+        }
+        const Literal rep = atoms_[getEqAtom(a)].literal();
+        for (; entry != index.sortedEnd() && index[entry].first == a; ++entry) {
+            index[entry].second.lit = rep;
+        }
+    }
+    // A variable that preprocessing handed out and then left to no node
+    // would be free in every model and multiply the answer sets: fix it.
+    std::vector<bool> used(s.numVars() + 1, false);
+    for (const PrgBodyNode* b : bodies_) {
+        if (!b->ignore()) used[b->var()] = true;
+    }
+    for (Var a = firstAtom; a != numAtoms(); ++a) {
+        if (!atoms_[a].eq()) used[atoms_[a].var()] = true;
+    }
+    for (Var v = 1; v < used.size(); ++v) {
+        if (!used[v] && !s.force(negLit(v), Antecedent())) return false;
+    }
+    // Variable elimination must keep what the objective is measured by.
+    for (const MinimizeRule* m = minimize_.get(); m; m = m->next.get()) {
+        for (const WeightLiteral& x : m->lits) {
+            const Literal p = atoms_[getEqAtom(x.lit.var())].literal();
+            if (p.var() != sentVar) s.setFrozen(p.var(), true);
+        }
+    }
+    return true;
+}
+
+bool ProgramBuilder::endProgram(Solver& s, bool finalize, bool backprop) {
+    if (!preprocessProgram(s, backprop)) return false;
+    s.startAddConstraints();
+    CycleChecker checker(*this, checkLoops_);
+    const bool ok = addConstraints(s, checker);
+    stats_.sccs = checker.active() ? checker.sccs() : PrgNode::noScc;
+    return ok && (!finalize || s.endAddConstraints());
+}
+
+} // namespace Brelt

@@ -1,0 +1,114 @@
+// Answer sets of generated logic programs, enumerated through the option
+// table, the lparse reader, the builder, preprocessing and the translation
+// exactly as the application drives them, against the brute-force oracle.
+
+#include "support/lp_oracle.h"
+#include "support/solve_job.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Brelt {
+namespace {
+
+// Release builds run the full sample, builds with assertions a quarter.
+// CORVANE_LP_PROGRAMS sets the count.
+int sampleSize() {
+    if (const char* env = std::getenv("CORVANE_LP_PROGRAMS")) return std::max(1, std::atoi(env));
+#ifdef NDEBUG
+    return 3000;
+#else
+    return 750;
+#endif
+}
+
+// Programs of every rule type with the features that simplification and
+// preprocessing treat specially; every fourth one may have positive loops.
+oracle::Program makeProgram(uint32_t index) {
+    oracle::Rng rng(104729u * index + 3u);
+    oracle::LpGenOptions o;
+    o.atoms = rng.range(2, 10);
+    o.rules = rng.range(1, 16);
+    o.maxBody = rng.range(1, 4);
+    o.negativePercent = rng.range(0, 60);
+    o.negativeInAggregates = rng.range(0, 1) == 0;
+    o.zeroWeights = rng.range(0, 2) == 0;
+    o.duplicateAtoms = rng.range(0, 2) == 0;
+    o.headsInBodies = rng.range(0, 2) == 0;
+    o.tight = index % 4 != 0;
+    o.constraints = rng.range(0, 2);
+    o.computeAtoms = rng.range(0, 2);
+    return oracle::randomProgram(rng, o);
+}
+
+struct OptionSet {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+const OptionSet kOptionSets[] = {
+    {"Default", {}},
+    {"NoEq", {"--eq=0"}},
+    {"EqBackprop", {"--eq=5", "--backprop"}},
+    {"EqFixpoint", {"--eq=-1"}},
+    {"SolutionRecording", {"--solution-recording"}},
+    {"RestartOnModel", {"--restart-on-model"}},
+    {"Vsids", {"--heuristic=vsids"}},
+    {"HeuristicNone", {"--heuristic=none", "--restarts=no"}},
+};
+
+void PrintTo(const OptionSet& set, std::ostream* os) {
+    *os << set.name;
+    for (const std::string& a : set.args) *os << ' ' << a;
+}
+
+class LpDifferential : public ::testing::TestWithParam<OptionSet> {};
+
+TEST_P(LpDifferential, AnswerSetsEqualBruteForce) {
+    int mismatches = 0, checked = 0, nonTight = 0;
+    for (int i = 0; i != sampleSize(); ++i) {
+        const oracle::Program p = makeProgram(static_cast<uint32_t>(i));
+        const std::string text = oracle::toLparse(p);
+        Job job;
+        std::vector<std::string> args = GetParam().args;
+        args.push_back("-n");
+        args.push_back("0");
+        ASSERT_TRUE(job.configure(args)) << job.messages.error;
+        try {
+            job.run(text);
+        } catch (const BreltError& e) {
+            // Only a program with positive loops left after preprocessing
+            // may be refused, and only with this message.
+            ASSERT_NE(std::string(e.what()).find("not tight"), std::string::npos) << e.what();
+            ASSERT_FALSE(oracle::isTight(p)) << text;
+            ++nonTight;
+            continue;
+        }
+        ++checked;
+        std::vector<std::set<std::string>> got = job.namedModels;
+        std::sort(got.begin(), got.end());
+        const std::vector<oracle::NameSet> want = oracle::namedSets(p, oracle::answerSets(p));
+        const bool complete = !job.facade.more();
+        if (got != want || !complete || job.partialModel) {
+            ADD_FAILURE() << "program " << i << ": " << got.size() << " answer sets, expected "
+                          << want.size() << (complete ? "" : " (search incomplete)") << "\n"
+                          << text;
+            if (++mismatches == 3) break;
+        }
+    }
+    EXPECT_GT(checked, sampleSize() / 2);
+    RecordProperty("refusedNonTight", nonTight);
+}
+
+INSTANTIATE_TEST_SUITE_P(OptionSets, LpDifferential, ::testing::ValuesIn(kOptionSets),
+                         [](const ::testing::TestParamInfo<OptionSet>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+} // namespace Brelt
