@@ -4,6 +4,7 @@
 
 #include "support/cli_runner.h"
 #include "support/cnf_oracle.h"
+#include "support/lp_oracle.h"
 #include "support/lparse_cases.h"
 
 #include <algorithm>
@@ -298,24 +299,86 @@ TEST(CliLparse, ConflictingProgramIsUnsatisfiableFromFileAndStdin) {
     }
 }
 
-TEST(CliLparse, ProgramWithoutConflictEndsWithAClearError) {
-    Outcome r = runCorvane({}, "1 1 0 0\n0\n1 a\n0\nB+\n0\nB-\n0\n1\n");
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "brelt Answer sets are not available in this build\n");
-    EXPECT_FALSE(printsAResult(r.out)) << r.out;
+// a :- not b. b :- not a. {c}. d :- 1 {a, b}. e (unnamed in the table).
+const char* const kChoiceProgram = "1 1 1 1 2\n1 2 1 1 1\n3 1 3 0 0\n2 4 2 0 1 1 2\n1 5 0 0\n0\n"
+                                   "1 a\n2 b\n3 c\n4 d\n0\nB+\n0\nB-\n0\n1\n";
+
+TEST(CliLparse, AnswerSetsInTheAspStyle) {
+    Outcome r = runCorvane({"-n", "0"}, kChoiceProgram);
+    ASSERT_EQ(r.exitCode, 10) << r.err;
+    const std::string head = "Corvane, based upon brelt version 1.0.0\n"
+                             "Reading from stdin\n"
+                             "Solving...\n";
+    EXPECT_EQ(r.out.substr(0, head.size()), head);
+    const oracle::PrintedAsp printed = oracle::parseAspOutput(r.out);
+    const std::vector<oracle::NameSet> expected = {
+        {"a", "c", "d"}, {"a", "d"}, {"b", "c", "d"}, {"b", "d"}};
+    std::vector<oracle::NameSet> got = printed.answers;
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected);
+    EXPECT_NE(r.out.find("\nSATISFIABLE\n\nModels      : 4     \nTime        : "),
+              std::string::npos)
+        << r.out;
+
+    Outcome one = runCorvane({}, kChoiceProgram);
+    EXPECT_EQ(one.exitCode, 10);
+    EXPECT_NE(one.out.find("Answer: 1\n"), std::string::npos);
+    EXPECT_EQ(one.out.find("Answer: 2\n"), std::string::npos);
+    EXPECT_NE(one.out.find("Models      : 1+    \n"), std::string::npos) << one.out;
+
+    Outcome quiet = runCorvane({"-q", "-n", "0"}, kChoiceProgram);
+    EXPECT_EQ(quiet.out.find("Answer:"), std::string::npos);
+    EXPECT_NE(quiet.out.find("Models      : 4     \n"), std::string::npos);
+
+    // asp09: atoms end with a full stop, the result word is empty, no summary.
+    Outcome asp09 = runCorvane({"--asp09", "-n", "0", "--stats"}, kChoiceProgram);
+    EXPECT_EQ(asp09.exitCode, 10);
+    EXPECT_NE(asp09.out.find("a. c. d. \n"), std::string::npos) << asp09.out;
+    EXPECT_EQ(asp09.out.find("Models"), std::string::npos);
+    EXPECT_EQ(asp09.out.find("Choices"), std::string::npos);
+
+    Outcome unsat = runCorvane({}, "1 1 0 0\n0\n1 a\n0\nB+\n0\nB-\n1\n0\n1\n");
+    EXPECT_EQ(unsat.exitCode, 20);
+    EXPECT_NE(unsat.out.find("\nUNSATISFIABLE\n\nModels      : 0     \n"), std::string::npos)
+        << unsat.out;
+}
+
+TEST(CliLparse, StatisticsDescribeTheProgram) {
+    Outcome r = runCorvane({"--stats", "-n", "0", "--eq=0"}, kChoiceProgram);
+    ASSERT_EQ(r.exitCode, 10);
+    EXPECT_NE(r.out.find("\nAtoms       : 5     \n"
+                         "Rules       : 5      (1: 3 2: 1 3: 1)\n"
+                         "Bodies      : 5     \n"
+                         "Tight       : Yes\n\nVariables   : "),
+              std::string::npos)
+        << r.out;
+    // A positive loop a :- b. b :- a. with outside support.
+    const std::string loop = "1 1 1 0 2\n1 2 1 0 1\n1 1 1 1 3\n1 3 1 1 1\n1 2 1 1 4\n1 4 1 1 2\n0\n"
+                             "1 a\n2 b\n3 c\n4 d\n0\nB+\n0\nB-\n0\n1\n";
+    Outcome refused = runCorvane({"-n", "0"}, loop);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("not tight"), std::string::npos) << refused.err;
+    EXPECT_FALSE(printsAResult(refused.out)) << refused.out;
+    Outcome supported = runCorvane({"-n", "0", "--supp-models", "--stats"}, loop);
+    EXPECT_EQ(supported.exitCode, 10);
+    EXPECT_NE(supported.out.find("Tight       : N/A\n"), std::string::npos) << supported.out;
 }
 
 TEST(CliLparse, PreprocessingOptionsAreWired) {
     // An atom that must be true but has no rule: only equivalence
     // preprocessing finds it unsupported.
     const std::string noRule = "1 2 0 0\n0\n0\nB+\n1\n0\nB-\n0\n1\n";
-    EXPECT_EQ(runCorvane({}, noRule).exitCode, 20);
-    EXPECT_EQ(runCorvane({"--eq=-1"}, noRule).exitCode, 20);
-    EXPECT_EQ(runCorvane({"--eq=0"}, noRule).exitCode, 1);
-    // a :- not a.: only backpropagation makes a true, and a has no rule left.
+    for (const char* eq : {"--eq=5", "--eq=-1", "--eq=0"}) {
+        EXPECT_EQ(runCorvane({eq}, noRule).exitCode, 20) << eq;
+        // a and b are complementary: equivalence preprocessing counts that.
+        Outcome r = runCorvane({eq, "--stats", "-n", "0"}, kChoiceProgram);
+        EXPECT_EQ(r.out.find("Equivalences:") != std::string::npos, std::string(eq) != "--eq=0")
+            << eq << r.out;
+    }
+    // a :- not a.: no answer set, with or without backpropagation.
     const std::string selfBlocking = "1 1 1 1 1\n0\n0\nB+\n0\nB-\n0\n1\n";
     EXPECT_EQ(runCorvane({"--backprop"}, selfBlocking).exitCode, 20);
-    EXPECT_EQ(runCorvane({}, selfBlocking).exitCode, 1);
+    EXPECT_EQ(runCorvane({}, selfBlocking).exitCode, 20);
     Outcome trans = runCorvane({"--trans-ext=all"}, selfBlocking);
     EXPECT_EQ(trans.exitCode, 1);
     EXPECT_EQ(trans.err, "brelt Extended-rule transformation is not available in this build\n");

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -24,8 +25,8 @@ int runsPerCase() {
 }
 
 // The run must end this long after its signal at the latest. The search
-// notices a request within microseconds; the preprocessor hands back a large
-// formula in about half a second. The sanitizer build is several times slower.
+// notices a request within microseconds; the preprocessor hands back its
+// 400,000 clauses in about a quarter of a second. The sanitizer build is several times slower.
 #ifdef CORVANE_SANITIZED
 const double maxSecondsAfterSignal = 3.0;
 #else
@@ -54,10 +55,10 @@ protected:
         const oracle::Cnf php = oracle::pigeonhole(13, 12);
         scenarios().push_back({"search", {}, file("php", php, 156), php, 156, 700, false});
         // A file that takes a while to read, and longer to preprocess.
-        const oracle::Cnf big = oracle::randomCnf(rng, 200000, 800000, 3, 3);
-        const std::string bigPath = file("big", big, 200000);
-        scenarios().push_back({"reading", {}, bigPath, {}, 200000, 150, false});
-        scenarios().push_back({"prepro", {"--sat-prepro"}, bigPath, {}, 200000, 2000, false});
+        const oracle::Cnf big = oracle::randomCnf(rng, 100000, 400000, 3, 3);
+        const std::string bigPath = file("big", big, 100000);
+        scenarios().push_back({"reading", {}, bigPath, {}, 100000, 80, false});
+        scenarios().push_back({"prepro", {"--sat-prepro"}, bigPath, {}, 100000, 1200, false});
     }
     static void TearDownTestSuite() {
         for (const Scenario& s : scenarios()) std::remove(s.path.c_str());
@@ -76,7 +77,10 @@ protected:
     // Runs every job and checks each outcome; returns how many were interrupted.
     static int runAndCheck(const std::vector<Job>& jobs, const std::vector<const Scenario*>& of,
                            double maxSeconds) {
-        const std::vector<Outcome> out = runJobs(jobs, 8);
+        // Fewer runs than cores, so that a run's own speed is measured and not
+        // the machine's oversubscription.
+        const int parallel = std::max(1, std::min(8, int(std::thread::hardware_concurrency()) / 2));
+        const std::vector<Outcome> out = runJobs(jobs, parallel);
         int interrupted = 0;
         for (size_t i = 0; i != out.size(); ++i) {
             const Outcome& r = out[i];

@@ -106,8 +106,8 @@ TEST_P(LpDifferential, AnswerSetsEqualBruteForce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OptionSets, LpDifferential, ::testing::ValuesIn(kOptionSets),
-                         [](const ::testing::TestParamInfo<OptionSet>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<OptionSet>& param) {
+                             return std::string(param.param.name);
                          });
 
 } // namespace
