@@ -80,11 +80,8 @@ bool Enumerator::onModel(Solver& s) {
 bool Enumerator::backtrackFromModel(Solver& s) {
     const bool sym = ignoreSymmetric();
     do {
-        updateModel(s);
-        activeLevel = s.decisionLevel();
-        if (report) report->reportModel(s, *this);
         // Enough models: the solver stays on the model.
-        if (numModels != 0 && --numModels == 0) return false;
+        if (!onModel(s)) return false;
     } while (s.nextSymModel(!sym));
     if (s.rootLevel() < activeLevel && backtrack(s) && continueFromModel(s)) return true;
     s.setBacktrackLevel(s.rootLevel());
