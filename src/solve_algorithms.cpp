@@ -1,5 +1,6 @@
 #include "solve_algorithms.h"
 
+#include "minimize_constraint.h"
 #include "satelite.h"
 #include "solver.h"
 
@@ -61,7 +62,7 @@ void Enumerator::terminateSearch(Solver&) {}
 
 // Symmetric models matter unless plain optimization needs only one model
 // per optimum; without a minimize constraint every model counts.
-bool Enumerator::ignoreSymmetric() const { return false; }
+bool Enumerator::ignoreSymmetric() const { return mini != nullptr && mini->mode() == 0; }
 
 void Enumerator::init(Solver& s, uint64 nm) {
     numModels = nm;
@@ -69,9 +70,11 @@ void Enumerator::init(Solver& s, uint64 nm) {
     doInit(s);
 }
 
+// The minimize constraint takes the model as its new optimum and tells from
+// which level on the search may still find a better (or equally good) one.
 bool Enumerator::onModel(Solver& s) {
     updateModel(s);
-    activeLevel = s.decisionLevel();
+    activeLevel = mini ? mini->setModel(s) + 1 : s.decisionLevel();
     if (report) report->reportModel(s, *this);
     if (numModels == 0) return true;
     return --numModels != 0;
@@ -89,8 +92,14 @@ bool Enumerator::backtrackFromModel(Solver& s) {
     return false;
 }
 
+// The tightened optima are propagated before the search goes on; after a
+// restart the minimize constraint also makes the first decision, the
+// complement of one of its free literals.
 bool Enumerator::continueFromModel(Solver& s) {
     if (restartOnModel) s.undoUntil(0);
+    if (!mini) return true;
+    if (!mini->backpropagate(s)) return false;
+    if (restartOnModel && s.queueSize() == 0) mini->select(s);
     return true;
 }
 

@@ -1,6 +1,10 @@
+#include "heuristics.h"
 #include "minimize_constraint.h"
+#include "model_enumerators.h"
+#include "satelite.h"
 #include "solver.h"
 #include "support/cnf_oracle.h"
+#include "support/model_log.h"
 #include "support/test_literals.h"
 
 #include <climits>
@@ -13,6 +17,8 @@
 
 namespace Brelt {
 namespace {
+
+using oracle::ModelLog;
 
 // ---------------------------------------------------------------------------
 // Objectives and their brute-force optimum, independent of the solver
@@ -461,6 +467,282 @@ TEST(MinimizeReasons, BackpropagateResolvesAnAssignmentWorseThanTheOptima) {
             EXPECT_EQ(costs.back(), best.cost);
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Optimization through solve() and the enumerators
+
+enum Kind { backtrackKind, recordKind };
+
+struct SolveSetup {
+    const char* name;
+    Kind kind;
+    bool restartOnModel;
+    bool satelite;
+    bool berkmin;
+    uint32 restartBase;
+};
+
+const SolveSetup kSetups[] = {
+    {"backtrack", backtrackKind, false, false, false, 100},
+    {"record", recordKind, false, false, false, 100},
+    {"backtrack, restart on model", backtrackKind, true, false, false, 100},
+    {"record, berkmin, restart on model", recordKind, true, false, true, 100},
+    {"record, berkmin, restart after every conflict", recordKind, false, false, true, 1},
+    {"backtrack, satelite", backtrackKind, false, true, false, 100},
+};
+
+// One optimization run in the order a front end takes: problem, minimize
+// constraint, mode and bounds, enumerator, end of the problem.
+struct Optimization {
+    Optimization(const Instance& in, const SolveSetup& st, int mode, const Cost& bounds = {})
+        : log(in.f) {
+        if (st.satelite) s.strategies.setSatPrePro(new SatElite());
+        if (st.berkmin) s.strategies.setHeuristic(new BreltBerkmin());
+        loaded = oracle::load(s, in.f, in.vars);
+        m = makeMinimize(s, in.obj);
+        m->setMode(mode);
+        for (uint32 i = 0; i != bounds.size(); ++i)
+            boundsSet = boundsSet && m->setOptimum(i, bounds[i]);
+        m->simplify(s, false);
+        ModelEnumerator* e = st.kind == recordKind
+                                 ? static_cast<ModelEnumerator*>(new RecordEnumerator())
+                                 : new BacktrackEnumerator();
+        e->setReport(&log);
+        e->setMinimize(m.get());
+        e->setRestartOnModel(st.restartOnModel);
+        p.setEnumerator(e);
+        p.restartBase = st.restartBase;
+        e->init(s, 0);
+        loaded = loaded && s.endAddConstraints();
+    }
+    // Solves; false once the search space is exhausted (or nothing to search).
+    bool run() { return loaded && boundsSet && solve(s, p); }
+    std::vector<Cost> costs(const Objective& obj) const {
+        std::vector<Cost> out;
+        for (uint64_t mask : log.models) out.push_back(costOf(obj, mask));
+        return out;
+    }
+
+    Solver s;
+    MiniPtr m;
+    SolveParams p;
+    ModelLog log;
+    bool loaded = false;
+    bool boundsSet = true;
+};
+
+// Optimizing, every model is better than the one before and the last one is
+// optimal. Enumerating all optima, models never get worse, and those of the
+// final optimum are exactly the optimal models, each once.
+TEST(Optimization, ModelsEndInTheOptimum) {
+    for (const Instance& in : instances()) {
+        const Optimum best = bruteForce(in.f, in.vars, in.obj);
+        for (int mode : {0, 1}) {
+            for (const SolveSetup& st : kSetups) {
+                SCOPED_TRACE(in.name + " / " + st.name + " / mode " + std::to_string(mode));
+                Optimization o(in, st, mode);
+                EXPECT_FALSE(o.run());
+                if (!o.loaded) {
+                    EXPECT_FALSE(best.sat);
+                    continue;
+                }
+                EXPECT_TRUE(o.log.complete);
+                EXPECT_EQ(o.log.nonModels, 0);
+                const std::vector<Cost> costs = o.costs(in.obj);
+                ASSERT_EQ(!costs.empty(), best.sat);
+                if (!best.sat) continue;
+                std::multiset<uint64_t> optimal;
+                for (size_t i = 0; i != costs.size(); ++i) {
+                    if (i > 0) {
+                        EXPECT_TRUE(mode == 0 ? costs[i] < costs[i - 1]
+                                              : !(costs[i - 1] < costs[i]))
+                            << i;
+                    }
+                    if (costs[i] == best.cost) optimal.insert(o.log.models[i]);
+                }
+                EXPECT_EQ(costs.back(), best.cost);
+                EXPECT_EQ(printedValues(*o.m), best.cost);
+                if (mode == 0) {
+                    EXPECT_EQ(optimal.size(), 1u);
+                    EXPECT_EQ(best.models.count(o.log.models.back()), 1u);
+                    EXPECT_EQ(o.m->models(), 1u);
+                } else {
+                    EXPECT_EQ(optimal,
+                              std::multiset<uint64_t>(best.models.begin(), best.models.end()));
+                    EXPECT_EQ(o.m->models(), best.models.size());
+                }
+            }
+        }
+    }
+}
+
+// Bounds given before the search: the prefix of the optimum's cost over the
+// first `levels` levels (0 = all), the last of them moved by delta.
+struct BoundCase {
+    const char* name;
+    uint32 levels;
+    int64 delta;
+};
+
+const BoundCase kBounds[] = {
+    {"the optimum", 0, 0},         {"just below the optimum", 0, -1}, {"first level only", 1, 0},
+    {"first level, below", 1, -1}, {"first level, above", 1, 3},
+};
+
+TEST(Optimization, InitialBoundRestrictsTheSearch) {
+    for (const Instance& in : instances()) {
+        const Optimum best = bruteForce(in.f, in.vars, in.obj);
+        if (!best.sat) continue;
+        for (const BoundCase& bc : kBounds) {
+            Cost bounds(best.cost.begin(),
+                        best.cost.begin() + (bc.levels ? bc.levels : best.cost.size()));
+            bounds.back() += bc.delta;
+            Cost padded = bounds;
+            padded.resize(best.cost.size(), MinimizeConstraint::noOptimum);
+            const bool reachable = !(padded < best.cost);
+            for (int mode : {0, 1}) {
+                for (const SolveSetup& st : {kSetups[0], kSetups[1]}) {
+                    SCOPED_TRACE(in.name + " / " + bc.name + " / " + st.name + " / mode " +
+                                 std::to_string(mode));
+                    Optimization o(in, st, mode, bounds);
+                    EXPECT_FALSE(o.run());
+                    const std::vector<Cost> costs = o.costs(in.obj);
+                    for (const Cost& c : costs) EXPECT_FALSE(padded < c);
+                    if (!reachable) {
+                        EXPECT_TRUE(costs.empty());
+                        continue;
+                    }
+                    EXPECT_TRUE(o.boundsSet);
+                    ASSERT_FALSE(costs.empty());
+                    EXPECT_EQ(costs.back(), best.cost);
+                    EXPECT_EQ(o.m->models(), mode == 0 ? 1u : best.models.size());
+                }
+            }
+        }
+    }
+}
+
+// Without the constraint in the enumerator (the objective ignored) every model
+// counts, and a constraint that knows no optimum never prunes.
+TEST(Optimization, IgnoredObjectiveEnumeratesEveryModel) {
+    const std::vector<Instance> all = instances();
+    for (size_t i = 0; i != 8; ++i) {
+        const Instance& in = all[i];
+        for (Kind kind : {backtrackKind, recordKind}) {
+            SCOPED_TRACE(in.name + (kind == recordKind ? " / record" : " / backtrack"));
+            Solver s;
+            ModelLog log(in.f);
+            const bool loaded = oracle::load(s, in.f, in.vars);
+            MiniPtr m = makeMinimize(s, in.obj);
+            SolveParams p;
+            ModelEnumerator* e = kind == recordKind
+                                     ? static_cast<ModelEnumerator*>(new RecordEnumerator())
+                                     : new BacktrackEnumerator();
+            e->setReport(&log);
+            p.setEnumerator(e);
+            e->init(s, 0);
+            EXPECT_FALSE(loaded && s.endAddConstraints() && solve(s, p));
+            const std::vector<uint64_t> expected = oracle::allModels(in.f, in.vars);
+            EXPECT_EQ(std::multiset<uint64_t>(log.models.begin(), log.models.end()),
+                      std::multiset<uint64_t>(expected.begin(), expected.end()));
+            EXPECT_EQ(m->optimum(0), MinimizeConstraint::noOptimum);
+        }
+    }
+}
+
+TEST(Optimization, SymmetricModelsMatterOnlyForAllOptima) {
+    const struct {
+        bool withMinimize;
+        int mode;
+        bool ignore;
+    } cases[] = {{false, 0, false}, {true, 0, true}, {true, 1, false}};
+    for (const auto& c : cases) {
+        Solver s;
+        addVars(s, 2);
+        MiniPtr m = makeMinimize(s, {{{1, 1}}});
+        m->setMode(c.mode);
+        for (Enumerator* e : {static_cast<Enumerator*>(new NullEnum()),
+                              static_cast<Enumerator*>(new BacktrackEnumerator())}) {
+            if (c.withMinimize) e->setMinimize(m.get());
+            EXPECT_EQ(e->ignoreSymmetric(), c.ignore) << c.withMinimize << c.mode;
+            e->destroy();
+        }
+    }
+}
+
+// A constant given as an offset and one that comes from negative weights
+// shift the sums alike: the values are those of the objective as written.
+TEST(Optimization, OffsetsShiftTheValues) {
+    const struct {
+        const char* name;
+        Objective obj;
+        int64 offset;
+    } cases[] = {{"offset", {{{-1, 1}, {-2, 2}}}, -3},
+                 {"negative weights", {{{1, -1}, {2, -2}}}, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Solver s;
+        addVars(s, 2);
+        MiniPtr m = makeMinimize(s, c.obj);
+        m->adjustSum(0, c.offset);
+        EXPECT_EQ(m->sum(0), -3);
+        BacktrackEnumerator* e = new BacktrackEnumerator();
+        SolveParams p;
+        p.setEnumerator(e);
+        e->setMinimize(m.get());
+        e->init(s, 0);
+        ASSERT_TRUE(s.endAddConstraints());
+        EXPECT_FALSE(solve(s, p));
+        EXPECT_EQ(printedValues(*m), Cost{-3});
+    }
+}
+
+// With the objective in the heuristic, every decision on a minimize variable
+// falsifies its literal: without clauses the first model is optimal.
+TEST(Optimization, HeuristicPrefersTheCheapValues) {
+    const Objective obj = {{{-1, 3}, {-2, 1}, {3, 2}}, {{-4, 5}, {1, 1}}};
+    for (bool heuristic : {false, true}) {
+        SCOPED_TRACE(heuristic);
+        Solver s;
+        s.strategies.setHeuristic(new BreltBerkmin());
+        const oracle::Cnf none;
+        ModelLog log(none);
+        addVars(s, 4);
+        MiniPtr m = makeMinimize(s, obj, heuristic);
+        BacktrackEnumerator* e = new BacktrackEnumerator();
+        SolveParams p;
+        p.setEnumerator(e);
+        e->setReport(&log);
+        e->setMinimize(m.get());
+        e->init(s, 0);
+        ASSERT_TRUE(s.endAddConstraints());
+        EXPECT_FALSE(solve(s, p));
+        ASSERT_FALSE(log.models.empty());
+        EXPECT_EQ(costOf(obj, log.models.front()) == (Cost{0, 1}), heuristic);
+        EXPECT_EQ(costOf(obj, log.models.back()), (Cost{0, 1}));
+    }
+}
+
+// After a model with restart on model, the search starts again at the root
+// and the minimize constraint makes the first decision.
+TEST(Optimization, RestartOnModelDecidesAMinimizeLiteral) {
+    Solver s;
+    addVars(s, 4);
+    MiniPtr m = makeMinimize(s, {{{1, 1}, {2, 1}}, {{3, 1}, {4, 2}}});
+    RecordEnumerator* e = new RecordEnumerator();
+    SolveParams p;
+    p.setEnumerator(e);
+    e->setMinimize(m.get());
+    e->setRestartOnModel(true);
+    e->init(s, 0);
+    ASSERT_TRUE(s.endAddConstraints());
+    s.assume(lit(4));
+    ASSERT_EQ(s.search(~uint64(0), 100, 0.0, false), value_true);
+    ASSERT_TRUE(e->backtrackFromModel(s));
+    ASSERT_EQ(s.decisionLevel(), 1u);
+    EXPECT_EQ(s.decision(1), lit(-3)); // the first free literal of the last level
+    EXPECT_TRUE(s.isFalse(lit(4)));    // 2 on level 1 is too much, at the root already
 }
 
 } // namespace
