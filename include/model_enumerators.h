@@ -104,6 +104,9 @@ protected:
 private:
     // Puts the nogood of the current model's decisions into creator.
     void addSolution(Solver& s);
+    // Removes the solution nogoods from the solver and destroys them; with
+    // keepLocked those that are the reason of an assignment stay.
+    void removeSolutions(Solver& s, bool keepLocked);
 
     ClauseCreator creator;
     vek_lib::pod_vector<Clause*> solutions;

@@ -10,6 +10,9 @@ struct SolverStatistics;
 
 // The policy of what happens after a model: stop, count, report, exclude it
 // and continue. Concrete enumerators supply the exclusion step (backtrack).
+// With a minimize constraint every model becomes its new optimum, and the
+// search continues from the level below which a better (or, enumerating all
+// optima, an equally good) model can still be found.
 class Enumerator : public Constraint {
 public:
     // Receives every model and the final outcome.

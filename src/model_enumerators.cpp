@@ -1,6 +1,7 @@
 #include "model_enumerators.h"
 
 #include "heuristics.h"
+#include "minimize_constraint.h"
 #include "program_builder.h"
 #include "solver.h"
 
@@ -171,10 +172,29 @@ RecordEnumerator::~RecordEnumerator() {}
 
 // ClauseCreator::add keeps the highest level at position 0 and the next
 // highest at the second watch, so the nogood asserts after the backjump.
+// In plain optimization the minimize constraint excludes the model itself.
+// While all optimal models are enumerated, a new optimum excludes every
+// model recorded before it, so their nogoods are dropped unless an
+// assignment rests on them.
 void RecordEnumerator::addSolution(Solver& s) {
     creator.setSolver(s);
     creator.start(Constraint_t::typeConflict);
+    if (mini && mini->mode() == 0) return;
     for (uint32 dl = s.decisionLevel(); dl != 0; --dl) creator.add(~s.decision(dl));
+    if (mini && mini->models() == 1) removeSolutions(s, true);
+}
+
+void RecordEnumerator::removeSolutions(Solver& s, bool keepLocked) {
+    uint32 j = 0;
+    for (Clause* c : solutions) {
+        if (keepLocked && c->locked(s)) {
+            solutions[j++] = c;
+        } else {
+            c->removeWatches(s);
+            c->destroy();
+        }
+    }
+    solutions.resize(j);
 }
 
 uint32 RecordEnumerator::getProjectLevel(Solver& s) {
@@ -221,12 +241,6 @@ bool RecordEnumerator::simplify(Solver& s, bool reinit) {
     return false;
 }
 
-void RecordEnumerator::terminateSearch(Solver& s) {
-    for (Clause* c : solutions) {
-        c->removeWatches(s);
-        c->destroy();
-    }
-    solutions.clear();
-}
+void RecordEnumerator::terminateSearch(Solver& s) { removeSolutions(s, false); }
 
 } // namespace Brelt

@@ -1,6 +1,7 @@
 #include "solve_algorithms.h"
 
 #include "interrupt.h"
+#include "minimize_constraint.h"
 #include "satelite.h"
 #include "solver.h"
 
@@ -62,7 +63,7 @@ void Enumerator::terminateSearch(Solver&) {}
 
 // Symmetric models matter unless plain optimization needs only one model
 // per optimum; without a minimize constraint every model counts.
-bool Enumerator::ignoreSymmetric() const { return false; }
+bool Enumerator::ignoreSymmetric() const { return mini != nullptr && mini->mode() == 0; }
 
 void Enumerator::init(Solver& s, uint64 nm) {
     numModels = nm;
@@ -70,9 +71,11 @@ void Enumerator::init(Solver& s, uint64 nm) {
     doInit(s);
 }
 
+// The minimize constraint takes the model as its new optimum and tells from
+// which level on the search may still find a better (or equally good) one.
 bool Enumerator::onModel(Solver& s) {
     updateModel(s);
-    activeLevel = s.decisionLevel();
+    activeLevel = mini ? mini->setModel(s) + 1 : s.decisionLevel();
     if (report) report->reportModel(s, *this);
     if (numModels == 0) return true;
     return --numModels != 0;
@@ -81,11 +84,8 @@ bool Enumerator::onModel(Solver& s) {
 bool Enumerator::backtrackFromModel(Solver& s) {
     const bool sym = ignoreSymmetric();
     do {
-        updateModel(s);
-        activeLevel = s.decisionLevel();
-        if (report) report->reportModel(s, *this);
         // Enough models: the solver stays on the model.
-        if (numModels != 0 && --numModels == 0) return false;
+        if (!onModel(s)) return false;
         // Stays on the model: the caller sees the interruption and stops.
         if (interruptRequested()) return false;
     } while (s.nextSymModel(!sym));
@@ -95,8 +95,14 @@ bool Enumerator::backtrackFromModel(Solver& s) {
     return false;
 }
 
+// The tightened optima are propagated before the search goes on; after a
+// restart the minimize constraint also makes the first decision, the
+// complement of one of its free literals.
 bool Enumerator::continueFromModel(Solver& s) {
     if (restartOnModel) s.undoUntil(0);
+    if (!mini) return true;
+    if (!mini->backpropagate(s)) return false;
+    if (restartOnModel && s.queueSize() == 0) mini->select(s);
     return true;
 }
 
