@@ -105,6 +105,93 @@ TEST_P(LpDifferential, AnswerSetsEqualBruteForce) {
     RecordProperty("refusedNonTight", nonTight);
 }
 
+// Runs the program text with the options; false if it was refused as not tight.
+bool runProgram(Job& job, const std::string& text, std::vector<std::string> args) {
+    args.push_back("-n");
+    args.push_back("0");
+    EXPECT_TRUE(job.configure(args)) << job.messages.error;
+    try {
+        job.run(text);
+    } catch (const BreltError& e) {
+        EXPECT_NE(std::string(e.what()).find("not tight"), std::string::npos) << e.what();
+        return false;
+    }
+    EXPECT_FALSE(job.facade.more());
+    return true;
+}
+
+// Each projection of the answer sets onto the visible named atoms is
+// enumerated exactly once, by both enumerators.
+TEST(LpProjection, EveryProjectionOnce) {
+    for (const char* mode : {"--project", "--solution-recording"}) {
+        int checked = 0;
+        for (int i = 0; i != sampleSize() / 4; ++i) {
+            const oracle::Program p = makeProgram(static_cast<uint32_t>(i));
+            const std::string text = oracle::toLparse(p);
+            Job job;
+            std::vector<std::string> args = {"--project"};
+            if (std::string(mode) != "--project") args.push_back(mode);
+            if (!runProgram(job, text, args)) continue;
+            ++checked;
+            std::vector<oracle::NameSet> got;
+            for (const std::set<std::string>& m : job.namedModels) {
+                got.push_back(oracle::visibleNames(m));
+            }
+            std::sort(got.begin(), got.end());
+            const std::set<oracle::NameSet> want = oracle::projections(p, oracle::answerSets(p));
+            ASSERT_EQ(got, std::vector<oracle::NameSet>(want.begin(), want.end()))
+                << mode << " program " << i << "\n"
+                << text;
+        }
+        EXPECT_GT(checked, sampleSize() / 8);
+    }
+}
+
+// Rule simplification treats a body with an atom and its negation specially
+// (a conjunction never holds, an aggregate needs only one of the two), which
+// the oracle's notion of derivable atoms does not follow.
+bool hasContradictoryBody(const oracle::Program& p) {
+    for (const oracle::Rule& r : p.rules) {
+        for (const oracle::WeightedAtom& x : r.body.pos) {
+            for (const oracle::WeightedAtom& y : r.body.neg) {
+                if (x.atom == y.atom) return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Supported models of any program, positive loops included: the completion's
+// models among the atoms that rules can derive (preprocessing makes the
+// others false), for programs without heads in their own bodies (whose rules
+// simplification drops), without contradictory bodies and without compute
+// statements (a false compute atom takes away support that preprocessing then
+// no longer derives from).
+TEST(LpSupportedModels, EqualTheCompletionsModels) {
+    for (int i = 0; i != sampleSize() / 2; ++i) {
+        oracle::Rng rng(7717u * static_cast<uint32_t>(i) + 1u);
+        oracle::LpGenOptions o;
+        o.atoms = rng.range(2, 9);
+        o.rules = rng.range(1, 14);
+        o.tight = false;
+        o.headsInBodies = false;
+        o.duplicateAtoms = rng.range(0, 1) == 0;
+        const oracle::Program p = oracle::randomProgram(rng, o);
+        if (hasContradictoryBody(p)) continue;
+        const std::string text = oracle::toLparse(p);
+        Job job;
+        ASSERT_TRUE(runProgram(job, text, {"--supp-models"}));
+        std::vector<std::set<std::string>> got = job.namedModels;
+        std::sort(got.begin(), got.end());
+        const oracle::AtomSet derivable = oracle::possiblySupported(p);
+        std::vector<oracle::AtomSet> supported;
+        for (oracle::AtomSet m : oracle::supportedModels(p)) {
+            if ((m & ~derivable) == 0) supported.push_back(m);
+        }
+        ASSERT_EQ(got, oracle::namedSets(p, supported)) << "program " << i << "\n" << text;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(OptionSets, LpDifferential, ::testing::ValuesIn(kOptionSets),
                          [](const ::testing::TestParamInfo<OptionSet>& param) {
                              return std::string(param.param.name);
