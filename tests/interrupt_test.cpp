@@ -41,7 +41,41 @@ struct Scenario {
     int vars;
     int maxDelayMs; // signals arrive at a random moment in [0, maxDelayMs]
     bool checkModels;
+    bool program = false; // a logic program, printed in the ASP style
 };
+
+// {a1, ..., an}.: 2^n answer sets, all atoms named.
+std::string choiceProgram(int n) {
+    std::string text = "3 " + std::to_string(n);
+    for (int a = 2; a <= n + 1; ++a) text += " " + std::to_string(a);
+    text += " 0 0\n0\n";
+    for (int a = 2; a <= n + 1; ++a) text += std::to_string(a) + " a" + std::to_string(a) + "\n";
+    return text + "0\nB+\n0\nB-\n0\n1\n";
+}
+
+// Pigeons into fewer holes: each pigeon chooses holes, must sit in one
+// (atom "in_i" derived from its choices), and no hole takes two. Atom 1 is
+// false and heads the constraints.
+std::string pigeonProgram(int pigeons, int holes) {
+    auto p = [&](int i, int j) { return std::to_string(2 + i * holes + j); };
+    const int in0 = 2 + pigeons * holes;
+    std::string text;
+    for (int i = 0; i != pigeons; ++i) {
+        const std::string in = std::to_string(in0 + i);
+        text += "3 " + std::to_string(holes);
+        for (int j = 0; j != holes; ++j) text += " " + p(i, j);
+        text += " 0 0\n";
+        for (int j = 0; j != holes; ++j) text += "1 " + in + " 1 0 " + p(i, j) + "\n";
+        text += "1 1 1 1 " + in + "\n";
+    }
+    for (int j = 0; j != holes; ++j) {
+        for (int i = 0; i != pigeons; ++i) {
+            for (int k = i + 1; k != pigeons; ++k)
+                text += "1 1 2 0 " + p(i, j) + " " + p(k, j) + "\n";
+        }
+    }
+    return text + "0\n2 p\n0\nB+\n0\nB-\n1\n0\n1\n";
+}
 
 class Interrupt : public ::testing::Test {
 protected:
@@ -59,6 +93,20 @@ protected:
         const std::string bigPath = file("big", big, 100000);
         scenarios().push_back({"reading", {}, bigPath, {}, 100000, 80, false});
         scenarios().push_back({"prepro", {"--sat-prepro"}, bigPath, {}, 100000, 1200, false});
+        // The same for logic programs: answer sets printed, a hard search,
+        // a large program being read and preprocessed.
+        scenarios().push_back({"lpModels",
+                               {"-n", "0"},
+                               text("choice.lp", choiceProgram(40)),
+                               {},
+                               0,
+                               700,
+                               false,
+                               true});
+        scenarios().push_back(
+            {"lpSearch", {}, text("php.lp", pigeonProgram(11, 10)), {}, 0, 700, false, true});
+        scenarios().push_back(
+            {"lpReading", {}, text("big.lp", pigeonProgram(90, 89)), {}, 0, 400, false, true});
     }
     static void TearDownTestSuite() {
         for (const Scenario& s : scenarios()) std::remove(s.path.c_str());
@@ -69,8 +117,11 @@ protected:
         return all;
     }
     static std::string file(const std::string& name, const oracle::Cnf& f, int vars) {
-        const std::string path = tempPath(name + ".cnf");
-        writeFile(path, oracle::toDimacs(f, vars));
+        return text(name + ".cnf", oracle::toDimacs(f, vars));
+    }
+    static std::string text(const std::string& name, const std::string& content) {
+        const std::string path = tempPath(name);
+        writeFile(path, content);
         return path;
     }
 
@@ -86,7 +137,9 @@ protected:
             const Outcome& r = out[i];
             SCOPED_TRACE(std::string(of[i]->name) + " signal " + std::to_string(jobs[i].signal) +
                          " after " + std::to_string(jobs[i].signalAfterMs) + " ms");
-            EXPECT_EQ(checkSatRun(r, of[i]->formula, of[i]->vars, of[i]->checkModels), "")
+            const Scenario& s = *of[i];
+            EXPECT_EQ(s.program ? checkAspRun(r) : checkSatRun(r, s.formula, s.vars, s.checkModels),
+                      "")
                 << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
             if (jobs[i].signal != 0) {
                 EXPECT_LT(r.secondsAfterSignal, maxSeconds);

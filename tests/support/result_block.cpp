@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <unordered_set>
 #include <vector>
@@ -55,9 +56,30 @@ bool satisfies(const oracle::Cnf& f, const std::string& model) {
     return true;
 }
 
-} // namespace
+// The conventions of one output style.
+struct Style {
+    const char* comment;  // prefix of the summary lines
+    const char* answer;   // prefix of the line that announces a model
+    const char* solution; // prefix of the result line
+    const char* model;    // prefix of model lines, "" if they have none
+};
 
-std::string checkSatRun(const Outcome& r, const oracle::Cnf& f, int vars, bool checkModels) {
+const Style satStyle = {"c ", "c Answer: ", "s ", "v"};
+const Style aspStyle = {"", "Answer: ", "", ""};
+
+bool isResultLine(const Style& st, const std::string& line) {
+    static const char* const words[] = {"SATISFIABLE", "UNSATISFIABLE", "UNKNOWN", "OPTIMUM FOUND"};
+    for (const char* w : words) {
+        if (line == std::string(st.solution) + w) return true;
+    }
+    return false;
+}
+
+// What every style shares: numbered answers, one result line, the summary
+// with the interruption marker and the model count, exit code and stderr.
+// model reads and checks one model; models must be distinct.
+template <class ReadModel>
+std::string checkRun(const Outcome& r, const Style& st, ReadModel model) {
     const std::string banner = "\n*** INTERRUPTED! ***\n";
     const bool interrupted = r.err == banner;
     if (!interrupted && !r.err.empty()) return "unexpected standard error: " + r.err;
@@ -69,33 +91,33 @@ std::string checkSatRun(const Outcome& r, const oracle::Cnf& f, int vars, bool c
     if (r.out.empty()) return interrupted && r.exitCode == 0 ? "" : "nothing printed";
 
     const std::vector<std::string> lines = linesOf(r.out);
+    const std::string prefix = st.comment;
     std::unordered_set<std::string> models;
     size_t answers = 0, results = 0, markers = 0, counts = 0, i = 0;
     std::string result, count;
     while (i < lines.size()) {
         const std::string& line = lines[i];
-        if (startsWith(line, "c Answer: ")) {
+        if (startsWith(line, st.answer)) {
             if (results != 0) return "a model after the result line";
-            if (line != "c Answer: " + std::to_string(answers + 1)) return "out of order: " + line;
+            if (line != st.answer + std::to_string(answers + 1)) return "out of order: " + line;
             ++answers;
             std::string err;
-            const std::string m = readModel(lines, ++i, vars, err);
-            if (m.empty()) return err;
+            const std::string m = model(lines, ++i, err);
+            if (!err.empty()) return err;
             if (!models.insert(m).second) return "a model printed twice";
-            if (checkModels && !satisfies(f, m)) return "a printed model violates the formula";
             continue;
         }
-        if (startsWith(line, "s ")) {
+        if (isResultLine(st, line)) {
             ++results;
-            result = line;
-        } else if (line == "c INTERRUPTED : 1" || line == "c TIME LIMIT  : 1") {
+            result = line.substr(std::strlen(st.solution));
+        } else if (line == prefix + "INTERRUPTED : 1" || line == prefix + "TIME LIMIT  : 1") {
             ++markers;
-        } else if (startsWith(line, "c Models    : ")) {
+        } else if (startsWith(line, (prefix + "Models").c_str())) {
             ++counts;
-            count = line.substr(14);
-        } else if (startsWith(line, "v")) {
+            count = line.substr(line.find(':') + 2);
+        } else if (*st.model != 0 && startsWith(line, st.model)) {
             return "a model line without its answer line";
-        } else if (results != 0 && !line.empty() && !startsWith(line, "c ")) {
+        } else if (results != 0 && !line.empty() && !startsWith(line, st.comment)) {
             return "unexpected line after the result: " + line;
         }
         ++i;
@@ -107,17 +129,47 @@ std::string checkSatRun(const Outcome& r, const oracle::Cnf& f, int vars, bool c
     if (std::strtoul(count.c_str(), nullptr, 10) != answers) {
         return "Models " + count + " but " + std::to_string(answers) + " answers printed";
     }
-    const bool sat = result == "s SATISFIABLE";
+    const bool sat = result == "SATISFIABLE";
     if (sat != (answers > 0)) return result + " with " + std::to_string(answers) + " answers";
     if (interrupted) {
         if (!plus) return "an interrupted run claims a complete count";
-        if (result == "s UNSATISFIABLE") return "an interrupted run claims unsatisfiability";
+        if (result == "UNSATISFIABLE") return "an interrupted run claims unsatisfiability";
         if (r.exitCode != (sat ? 10 : 0)) return "exit code " + std::to_string(r.exitCode);
         return "";
     }
-    const int expected = sat ? 10 : result == "s UNSATISFIABLE" ? 20 : 0;
+    const int expected = sat ? 10 : result == "UNSATISFIABLE" ? 20 : 0;
     if (r.exitCode != expected) return "exit code " + std::to_string(r.exitCode);
     return "";
+}
+
+} // namespace
+
+std::string checkSatRun(const Outcome& r, const oracle::Cnf& f, int vars, bool checkModels) {
+    return checkRun(r, satStyle,
+                    [&](const std::vector<std::string>& lines, size_t& i, std::string& err) {
+                        if (i < lines.size() && !startsWith(lines[i], "v")) {
+                            err = "an answer line without its model";
+                            return std::string();
+                        }
+                        const std::string m = readModel(lines, i, vars, err);
+                        if (err.empty() && checkModels && !satisfies(f, m)) {
+                            err = "a printed model violates the formula";
+                        }
+                        return m;
+                    });
+}
+
+std::string checkAspRun(const Outcome& r) {
+    return checkRun(r, aspStyle,
+                    [](const std::vector<std::string>& lines, size_t& i, std::string& err) {
+                        if (i == lines.size()) {
+                            err = "an answer line without its model";
+                            return std::string();
+                        }
+                        const std::string& m = lines[i++];
+                        if (!m.empty() && m.back() != ' ') err = "a model line cut short: " + m;
+                        return m;
+                    });
 }
 
 } // namespace cli

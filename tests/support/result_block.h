@@ -1,7 +1,7 @@
 #ifndef CORVANE_TESTS_RESULT_BLOCK_H
 #define CORVANE_TESTS_RESULT_BLOCK_H
 
-// Checks what one run of corvane printed in the SAT style for well-formedness,
+// Checks what one run of corvane printed in the SAT or ASP style for well-formedness,
 // above all runs that a signal or the time limit cut short: every model
 // complete, printed once and satisfying the formula, exactly one result line,
 // the summary's model count equal to the printed answers, exit code and
@@ -16,6 +16,9 @@ namespace cli {
 // The empty string for a well-formed run, else what is wrong with it. With
 // checkModels, every printed model is checked against f.
 std::string checkSatRun(const Outcome& r, const oracle::Cnf& f, int vars, bool checkModels);
+// The same for a logic program in the ASP style: an answer is one line of
+// atom names, each followed by a blank; every answer must be distinct.
+std::string checkAspRun(const Outcome& r);
 
 } // namespace cli
 
