@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -341,6 +342,24 @@ TEST(CliLparse, AnswerSetsInTheAspStyle) {
     EXPECT_EQ(unsat.exitCode, 20);
     EXPECT_NE(unsat.out.find("\nUNSATISFIABLE\n\nModels      : 0     \n"), std::string::npos)
         << unsat.out;
+}
+
+// The shipped example: the 3-colourings of a cycle of four vertices.
+TEST(CliLparse, ShippedExampleHasEveryColouringOnce) {
+    Outcome r = runCorvane({"-n", "0", std::string(CORVANE_FIXTURES) + "/lp/colour_cycle4.lp"});
+    ASSERT_EQ(r.exitCode, 10) << r.err;
+    const oracle::PrintedAsp printed = oracle::parseAspOutput(r.out);
+    std::set<oracle::NameSet> distinct(printed.answers.begin(), printed.answers.end());
+    EXPECT_EQ(printed.answers.size(), 18u); // (k-1)^n + (k-1) for k = 3 colours, n = 4
+    EXPECT_EQ(distinct.size(), 18u);
+    for (const oracle::NameSet& m : printed.answers) {
+        std::map<char, char> colour; // vertex -> colour
+        for (const std::string& atom : m) colour[atom[4]] = atom[6];
+        EXPECT_EQ(m.size(), 4u);
+        EXPECT_EQ(colour.size(), 4u);
+        for (char v = '1'; v <= '4'; ++v)
+            EXPECT_NE(colour[v], colour[v == '4' ? '1' : char(v + 1)]);
+    }
 }
 
 TEST(CliLparse, StatisticsDescribeTheProgram) {
