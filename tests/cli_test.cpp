@@ -362,6 +362,24 @@ TEST(CliLparse, ShippedExampleHasEveryColouringOnce) {
     }
 }
 
+// a1 :- not b. b :- not a1. a1 :- aN. a(i) :- a(i-1). One strongly connected
+// component of 300,000 atoms: its computation must not recurse along it.
+TEST(CliLparse, DeepPositiveLoopNeedsNoRecursion) {
+    const int n = 300000;
+    const int b = n + 1;
+    std::string text = "1 1 1 1 " + std::to_string(b) + "\n1 " + std::to_string(b) + " 1 1 1\n";
+    text += "1 1 1 0 " + std::to_string(n) + "\n";
+    for (int a = 2; a <= n; ++a)
+        text += "1 " + std::to_string(a) + " 1 0 " + std::to_string(a - 1) + "\n";
+    text += "0\n1 a1\n" + std::to_string(b) + " b\n0\nB+\n0\nB-\n0\n1\n";
+    Outcome r = runCorvane({"-n", "0", "--eq=0"}, text);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("not tight"), std::string::npos) << r.err;
+    Outcome supported = runCorvane({"-n", "0", "--supp-models"}, text);
+    EXPECT_EQ(supported.exitCode, 10) << supported.err;
+    EXPECT_NE(supported.out.find("Models      : 2     \n"), std::string::npos) << supported.out;
+}
+
 TEST(CliLparse, StatisticsDescribeTheProgram) {
     Outcome r = runCorvane({"--stats", "-n", "0", "--eq=0"}, kChoiceProgram);
     ASSERT_EQ(r.exitCode, 10);
