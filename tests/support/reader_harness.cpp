@@ -197,11 +197,9 @@ Pass runPass(const std::string& text, const ScannedCnf& scan, bool oneModel, boo
         r.error = e.what();
         return r;
     }
-    if (format == Input::SMODELS) {
-        // A program is read and preprocessed; this build does not search it.
-        r.outcome = api.endProgram(s, false, false) ? Outcome::unknown : Outcome::unsat;
-        return r;
-    }
+    // A program is translated (its supported models: the loop check is off)
+    // and then searched like a formula.
+    if (format == Input::SMODELS && r.readOk) r.readOk = api.endProgram(s, false, false);
     const bool dimacs = format == Input::DIMACS;
     if (dimacs && r.readOk && s.numVars() != static_cast<Brelt::uint32>(scan.vars)) {
         r.finding = "solver has " + std::to_string(s.numVars()) + " variables, the problem line " +
