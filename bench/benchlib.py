@@ -97,3 +97,11 @@ def print_solver_table(rows, timeout, width=26):
         print("%-*s %4d/%-2d %10.1f %10.1f %12.1f %14.1f" % (
             width, name, solved, len(outcomes), par2([(s, c) for s, c, _ in outcomes], timeout),
             cpu, median(peaks), max(peaks or [0])))
+
+
+def print_family_table(names, families, par2_of, width=26):
+    """One row per solver with its PAR-2 on each instance family;
+    par2_of(name, family) gives the value."""
+    print("%-*s" % (width, "PAR-2 per family") + "".join("%12s" % f[:11] for f in families))
+    for n in names:
+        print("%-*s" % (width, n[:width - 1]) + "".join("%12.1f" % par2_of(n, f) for f in families))

@@ -28,7 +28,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from benchlib import ROOT, build_corvane, ensure_tools, median, par2, print_solver_table, run  # noqa: E402
+from benchlib import (ROOT, build_corvane, ensure_tools, median, par2, print_family_table,  # noqa: E402
+                      print_solver_table, run)
 import lp_program  # noqa: E402
 from lp_program import FALSE, Program, answer_sets, candidate, is_answer_set  # noqa: E402
 
@@ -525,7 +526,7 @@ def benchmark(args, solvers):
         with open(paths["lp"], "w") as f:
             inst.enc.program(args.lp_encoding).write(f)
         inst.enc.write_cnf(paths["cnf"], inst.name)
-        answers, row = {}, []
+        answers, row, known = {}, [], set(inst.enc.names)
         for s in solvers:
             status, cpu, peak, names, err = s.solve(inst, paths, args.timeout)
             solved = status in ("SAT", "UNSAT")
@@ -535,7 +536,9 @@ def benchmark(args, solvers):
             if solved:
                 answers[s.name] = status
             if status == "SAT":
-                why = inst.check(names or [])
+                unknown = set(names or []) - known
+                why = ("prints atoms the program does not name: %s" % " ".join(sorted(unknown)[:5])
+                       if unknown else inst.check(names or []))
                 if why:
                     problems.append("%s: %s printed a wrong solution: %s" % (inst.name, s.name, why))
             row.append("%14s" % cell(status, cpu))
@@ -557,10 +560,8 @@ def summary(solvers, insts, results, errors, problems, timeout):
 
     print()
     print_solver_table([(n, outcomes(n)) for n in names], timeout)
-    families = sorted({i.family for i in insts})
-    print("\nPAR-2 per family: " + ", ".join(families))
-    for n in names:
-        print("  %-24s %s" % (n, "  ".join("%9.1f" % solver_par2(n, f) for f in families)))
+    print()
+    print_family_table(names, sorted({i.family for i in insts}), solver_par2)
     peers = [s.name for s in solvers if s.kind == "cnf"]
     for ours in [s.name for s in solvers if s.kind == "lp"]:
         if peers:

@@ -26,7 +26,8 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from benchlib import ROOT, build_corvane, ensure_packages, median, par2, print_solver_table, run  # noqa: E402
+from benchlib import (ROOT, build_corvane, ensure_packages, median, par2, print_family_table,  # noqa: E402
+                      print_solver_table, run)
 
 SAT4J_JAR = "/usr/share/java/org.sat4j.pb.jar"
 FAMILIES = ("knapsack", "cover", "random", "equal", "pigeonhole")
@@ -370,10 +371,8 @@ def summary(solvers, insts, results, errors, problems, timeout):
     print()
     print_solver_table([(n, outcomes(n)) for n in names], timeout)
     print("wall-clock PAR-2: " + ", ".join("%s %.1f" % (n, solver_par2(n, clock=3)) for n in names))
-    families = [f for f in FAMILIES if any(i.family == f for i in insts)]
-    print("\nPAR-2 per family:%s" % "".join("%12s" % f for f in families))
-    for n in names:
-        print("  %-15s%s" % (n[:15], "".join("%12.1f" % solver_par2(n, f) for f in families)))
+    print()
+    print_family_table(names, [f for f in FAMILIES if any(i.family == f for i in insts)], solver_par2)
     peers = [n for n in names if not n.startswith("corvane")]
     for ours in [n for n in names if n.startswith("corvane")]:
         for peer in peers:
