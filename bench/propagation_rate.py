@@ -24,7 +24,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_bench import ROOT, build_corvane, ensure_tools, median, run  # noqa: E402
+from benchlib import ROOT, build_corvane, ensure_tools, median, run  # noqa: E402
 
 PATCH = os.path.join(ROOT, "bench", "propagation_counter.patch")
 SOURCES = ("CMakeLists.txt", "app", "program_opts", "vek_lib", "src", "include")
@@ -65,8 +65,8 @@ def main():
             "time", "props", "cost"))
         for name in files:
             path = os.path.join(args.directory, name)
-            c_code, c_out, c_cpu, _ = run([corvane, path], args.timeout)
-            m_code, m_out, m_cpu, _ = run(["minisat", "-verb=1", path], args.timeout)
+            c_code, c_out, _, c_cpu, _, _ = run([corvane, path], args.timeout)
+            m_code, m_out, _, m_cpu, _, _ = run(["minisat", "-verb=1", path], args.timeout)
             if c_code is None or m_code is None:
                 print("%-26s timed out (%s)" % (name, "corvane" if c_code is None else "minisat"))
                 continue

@@ -15,7 +15,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_bench import build_corvane, ensure_tools, median  # noqa: E402
+from benchlib import build_corvane, ensure_tools, median  # noqa: E402
 
 
 def generate(path, num_vars, num_clauses, seed):

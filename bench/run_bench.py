@@ -14,57 +14,10 @@ other solvers, and every model Corvane prints is checked against the formula.
 
 import argparse
 import os
-import shutil
-import signal
-import subprocess
 import sys
-import tempfile
 
-TIME = "/usr/bin/time"
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-
-
-def build_corvane(source=ROOT, build=os.path.join(ROOT, "build-bench")):
-    subprocess.run(["cmake", "-S", source, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
-                    "-DCORVANE_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build, "-j", str(os.cpu_count() or 2), "--target",
-                    "corvane"], check=True, stdout=subprocess.DEVNULL)
-    return os.path.join(build, "corvane")
-
-
-def ensure_tools():
-    missing = [p for p in ("minisat", "cadical") if shutil.which(p) is None]
-    if not os.path.exists(TIME):
-        missing.append("time")
-    if missing:
-        env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-        subprocess.run(["apt-get", "update"], stdout=subprocess.DEVNULL, env=env)
-        subprocess.run(["apt-get", "install", "-y"] + missing, stdout=subprocess.DEVNULL, env=env)
-    return [p for p in ("minisat", "cadical") if shutil.which(p)]
-
-
-def run(cmd, timeout):
-    """Runs cmd under GNU time, which reports the child's own CPU time and peak
-    resident memory. Returns (exit code or None on timeout, stdout, CPU
-    seconds, peak KiB)."""
-    fd, report = tempfile.mkstemp(prefix="corvane_bench_")
-    os.close(fd)
-    proc = subprocess.Popen([TIME, "-f", "%U %S %M", "-o", report] + cmd, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, start_new_session=True)
-    try:
-        out, _ = proc.communicate(timeout=timeout)
-        code = proc.returncode
-    except subprocess.TimeoutExpired:
-        os.killpg(proc.pid, signal.SIGKILL)
-        out, _ = proc.communicate()
-        code = None
-    cpu, peak = float(timeout), 0
-    with open(report) as f:
-        fields = f.read().split()
-    os.remove(report)
-    if code is not None and len(fields) >= 3:
-        cpu, peak = float(fields[-3]) + float(fields[-2]), int(fields[-1])
-    return code, out.decode(errors="replace"), cpu, peak
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from benchlib import ROOT, build_corvane, ensure_tools, median, par2, print_solver_table, run  # noqa: E402
 
 
 def read_cnf(path):
@@ -104,12 +57,6 @@ def load_manifest(directory):
     return rows
 
 
-def median(xs):
-    xs = sorted(xs)
-    n = len(xs)
-    return 0.0 if n == 0 else (xs[n // 2] if n % 2 else (xs[n // 2 - 1] + xs[n // 2]) / 2)
-
-
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
     ap.add_argument("directory", nargs="?",
@@ -144,7 +91,7 @@ def main():
         answers = {}
         row = []
         for name, cmd in solvers:
-            code, out, cpu, peak = run(cmd + [path], args.timeout)
+            code, out, _, cpu, _, peak = run(cmd + [path], args.timeout)
             status = {10: "SAT", 20: "UNSAT"}.get(code)
             results[name][f] = (status, cpu, peak)
             if status:
@@ -157,34 +104,27 @@ def main():
             problems.append("%s: answers disagree: %s (manifest %s)" % (f, answers, expected))
         print("%-28s %-6s " % (f, expected or "?") + " ".join(row), flush=True)
 
-    def par2(name):
-        return sum(cpu if st else 2 * args.timeout for st, cpu, _ in results[name].values())
+    def solver_par2(name):
+        return par2([(st, cpu) for st, cpu, _ in results[name].values()], args.timeout)
 
     print()
-    print("%-26s %7s %10s %10s %12s %14s" % ("solver", "solved", "PAR-2", "CPU (s)", "peak MiB med",
-                                            "peak MiB max"))
-    for name, _ in solvers:
-        r = results[name].values()
-        solved = sum(1 for st, _, _ in r if st)
-        cpu = sum(c for st, c, _ in r if st)
-        peaks = [p / 1024.0 for _, _, p in r]
-        print("%-26s %4d/%-2d %10.1f %10.1f %12.1f %14.1f" % (name, solved, len(files), par2(name), cpu,
-                                                            median(peaks), max(peaks or [0])))
+    print_solver_table([(name, list(results[name].values())) for name, _ in solvers], args.timeout)
     for peer in [n for n, _ in solvers if not n.startswith("corvane")]:
         ratios = [results["corvane"][f][2] / max(results[peer][f][2], 1) for f in files]
         worst = max(zip(ratios, files))[1] if files else "-"
         print("corvane/%s: PAR-2 ratio %.2f, peak memory ratio median %.2f max %.2f (%s)" %
-              (peer, par2("corvane") / max(par2(peer), 1e-9), median(ratios), max(ratios or [0]), worst))
+              (peer, solver_par2("corvane") / max(solver_par2(peer), 1e-9), median(ratios),
+               max(ratios or [0]), worst))
         above = ["%s %.2f" % (f, r) for r, f in sorted(zip(ratios, files), reverse=True) if r > 1.5]
         if above:
             print("  peak memory above 1.5 times %s's: %s" % (peer, ", ".join(above)))
     if args.seeds > 1:
-        runs = [par2(n) for n in seeded]
+        runs = [solver_par2(n) for n in seeded]
         print("corvane PAR-2 over seeds 1..%d: %s; median %.1f" %
               (args.seeds, " ".join("%.1f" % r for r in runs), median(runs)))
         for peer in [n for n, _ in solvers if not n.startswith("corvane")]:
             print("corvane (median over seeds)/%s: PAR-2 ratio %.2f" %
-                  (peer, median(runs) / max(par2(peer), 1e-9)))
+                  (peer, median(runs) / max(solver_par2(peer), 1e-9)))
     if problems:
         print("\nPROBLEMS:")
         for p in problems:

@@ -1,0 +1,107 @@
+"""What the benchmark scripts share: building Corvane, installing the peers,
+running one solver under GNU time, PAR-2 and the per-solver summary table."""
+
+import collections
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+TIME = "/usr/bin/time"
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD_JOBS = 4
+
+# code is the exit code, or None when the run was stopped at the time limit;
+# err is the first line the solver wrote to its error output.
+Run = collections.namedtuple("Run", "code out err cpu wall peak")
+
+
+def build_corvane(source=ROOT, build=os.path.join(ROOT, "build-bench")):
+    subprocess.run(["cmake", "-S", source, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
+                    "-DCORVANE_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build, "-j", str(BUILD_JOBS), "--target", "corvane"],
+                   check=True, stdout=subprocess.DEVNULL)
+    return os.path.join(build, "corvane")
+
+
+def ensure_packages(programs):
+    """programs maps a program name (or an absolute path) to the Debian package
+    that ships it. Installs the packages of the missing ones with apt-get and
+    returns the programs that are available afterwards."""
+    def present(p):
+        return os.path.exists(p) if os.path.isabs(p) else shutil.which(p) is not None
+
+    wanted = dict(programs, **{TIME: "time"})
+    missing = sorted({pkg for prog, pkg in wanted.items() if not present(prog)})
+    if missing:
+        env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+        subprocess.run(["apt-get", "update"], stdout=subprocess.DEVNULL, env=env)
+        subprocess.run(["apt-get", "install", "-y"] + missing, stdout=subprocess.DEVNULL, env=env)
+    return [p for p in programs if present(p)]
+
+
+def ensure_tools():
+    """The CNF peers, minisat and cadical."""
+    return ensure_packages({"minisat": "minisat", "cadical": "cadical"})
+
+
+def run(cmd, timeout):
+    """Runs cmd under GNU time, which reports the child's own CPU time (all its
+    threads) and peak resident memory. cpu is the timeout when the run was
+    stopped; peak is in KiB."""
+    fd, report = tempfile.mkstemp(prefix="corvane_bench_")
+    os.close(fd)
+    start = time.monotonic()
+    proc = subprocess.Popen([TIME, "-f", "%U %S %M", "-o", report] + cmd, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, start_new_session=True)
+    try:
+        out, err = proc.communicate(timeout=timeout)
+        code = proc.returncode
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        out, err = proc.communicate()
+        code = None
+    wall = time.monotonic() - start
+    cpu, peak = float(timeout), 0
+    with open(report) as f:
+        fields = f.read().split()
+    os.remove(report)
+    if code is not None and len(fields) >= 3:
+        cpu, peak = float(fields[-3]) + float(fields[-2]), int(fields[-1])
+    lines = err.decode(errors="replace").strip().splitlines()
+    return Run(code, out.decode(errors="replace"), lines[0] if lines else "", cpu, wall, peak)
+
+
+def median(xs):
+    xs = sorted(xs)
+    n = len(xs)
+    return 0.0 if n == 0 else (xs[n // 2] if n % 2 else (xs[n // 2 - 1] + xs[n // 2]) / 2)
+
+
+def par2(outcomes, timeout):
+    """outcomes: (solved, cpu) pairs; an unsolved run counts twice the timeout."""
+    return sum(cpu if solved else 2 * timeout for solved, cpu in outcomes)
+
+
+def print_solver_table(rows, timeout, width=26):
+    """rows: (solver name, [(solved, cpu, peak KiB) per instance]). Prints
+    solved count, PAR-2, CPU time of the solved instances and peak memory."""
+    print("%-*s %7s %10s %10s %12s %14s" % (width, "solver", "solved", "PAR-2", "CPU (s)",
+                                           "peak MiB med", "peak MiB max"))
+    for name, outcomes in rows:
+        solved = sum(1 for s, _, _ in outcomes if s)
+        cpu = sum(c for s, c, _ in outcomes if s)
+        peaks = [p / 1024.0 for _, _, p in outcomes]
+        print("%-*s %4d/%-2d %10.1f %10.1f %12.1f %14.1f" % (
+            width, name, solved, len(outcomes), par2([(s, c) for s, c, _ in outcomes], timeout),
+            cpu, median(peaks), max(peaks or [0])))
+
+
+def print_family_table(names, families, par2_of, width=26):
+    """One row per solver with its PAR-2 on each instance family;
+    par2_of(name, family) gives the value."""
+    print("%-*s" % (width, "PAR-2 per family") + "".join("%12s" % f[:11] for f in families))
+    for n in names:
+        print("%-*s" % (width, n[:width - 1]) + "".join("%12.1f" % par2_of(n, f) for f in families))
