@@ -36,14 +36,15 @@ private:
 
     [[noreturn]] void error(const char* msg) const { throw ReadError(source.line(), msg); }
     // An optionally signed decimal integer with the syntax of
-    // StreamSource::parseInt, in 64 bits.
+    // StreamSource::parseInt, in 64 bits; saturated when out of range.
     NumberResult readNumber(int64& val);
     void parseProblemLine();
     void skipProblemField();
     void skipComments();
-    // Reads the terms of one sum into terms and adjust; stops before a
-    // relational operator or after a ';' (and the white space behind it).
-    void parseSum();
+    // Reads the terms of one sum into terms and adjust. The objective ends
+    // with a ';' (consumed with the white space behind it), a constraint's
+    // sum before its relational operator.
+    void parseSum(bool isObjective);
     void parseTerm();
     // The objective (op null) or a constraint with the stored bound.
     void addConstraint(const char* op, int64 bound);
@@ -73,7 +74,10 @@ OPBParser::NumberResult OPBParser::readNumber(int64& val) {
     uint64 x = 0;
     for (int c; isDigit(c = *source); ++source) {
         const uint64 d = uint64(c - '0');
-        if (x > (limit - d) / 10) return outOfRange;
+        if (x > (limit - d) / 10) {
+            val = negative ? INT64_MIN : INT64_MAX;
+            return outOfRange;
+        }
         x = x * 10 + d;
     }
     if (!negative)
@@ -92,13 +96,16 @@ bool OPBParser::parse() {
     solver.startAddConstraints();
     skipComments();
     source.skipWhite();
-    if (match(source, "min:", false)) {
-        parseSum();
+    // No sum starts with 'm': a word that is not "min:" must not be taken
+    // for an empty problem when the input ends inside it.
+    if (*source == 'm') {
+        if (!match(source, "min:", false)) error("Coefficient expected\n");
+        parseSum(true);
         addConstraint(nullptr, adjust);
     }
     skipComments();
     while (ok && *source != 0 && !solver.hasConflict()) {
-        parseSum();
+        parseSum(false);
         source.skipWhite();
         const char* op = match(source, "=", false)    ? "="
                          : match(source, ">=", false) ? ">="
@@ -166,12 +173,13 @@ void OPBParser::skipComments() {
     }
 }
 
-void OPBParser::parseSum() {
+void OPBParser::parseSum(bool isObjective) {
     adjust = 0;
     terms.clear();
     for (;;) {
         source.skipWhite();
         if (*source == ';') {
+            if (!isObjective) error("Relational operator expected\n");
             ++source;
             skipAllWhite(source);
             return;
