@@ -105,6 +105,68 @@ TEST_P(LpDifferential, AnswerSetsEqualBruteForce) {
     RecordProperty("refusedNonTight", nonTight);
 }
 
+// Tight programs with one to three priority levels of minimize statements
+// (negative and duplicate literals, zero weights).
+oracle::Program makeOptimizationProgram(uint32_t index) {
+    oracle::Rng rng(15485863u * index + 5u);
+    oracle::LpGenOptions o;
+    o.atoms = rng.range(2, 10);
+    o.rules = rng.range(1, 14);
+    o.maxBody = rng.range(1, 4);
+    o.negativePercent = rng.range(0, 60);
+    o.zeroWeights = rng.range(0, 2) == 0;
+    o.duplicateAtoms = rng.range(0, 2) == 0;
+    o.headsInBodies = rng.range(0, 2) == 0;
+    o.tight = true;
+    o.constraints = rng.range(0, 2);
+    o.computeAtoms = rng.range(0, 1);
+    o.minimizeLevels = rng.range(1, 3);
+    return oracle::randomProgram(rng, o);
+}
+
+// Optimizing, each model is lexicographically better than the one before
+// and the last is the optimum; with all optima, the models of the optimum
+// are exactly the optimal answer sets.
+TEST_P(LpDifferential, OptimaEqualBruteForce) {
+    int mismatches = 0, optimized = 0;
+    for (int i = 0; i != sampleSize(); ++i) {
+        const oracle::Program p = makeOptimizationProgram(static_cast<uint32_t>(i));
+        const std::string text = oracle::toLparse(p);
+        const std::vector<int64_t> want = oracle::optimum(p);
+        std::string why;
+        Job job;
+        ASSERT_TRUE(job.configure(GetParam().args)) << job.messages.error;
+        job.run(text);
+        const std::vector<std::vector<int64_t>>& c = job.costs;
+        if (job.facade.more()) why = "search incomplete";
+        for (size_t k = 1; k < c.size() && why.empty(); ++k) {
+            if (!(c[k] < c[k - 1])) why = "a model is not better than the one before";
+        }
+        if (why.empty() && (c.empty() ? !want.empty() : c.back() != want)) why = "optimum differs";
+        if (why.empty() && !want.empty()) {
+            ++optimized;
+            Job all;
+            std::vector<std::string> args = GetParam().args;
+            args.push_back("--opt-all");
+            ASSERT_TRUE(all.configure(args));
+            all.run(text);
+            std::vector<oracle::NameSet> got;
+            for (size_t k = 0; k != all.costs.size(); ++k) {
+                if (all.costs[k] == want) got.push_back(all.namedModels[k]);
+            }
+            std::sort(got.begin(), got.end());
+            if (all.facade.more() || got != oracle::namedSets(p, oracle::optimalAnswerSets(p))) {
+                why = "--opt-all: the models of the optimum differ";
+            }
+        }
+        if (!why.empty()) {
+            ADD_FAILURE() << "program " << i << ": " << why << "\n" << text;
+            if (++mismatches == 3) break;
+        }
+    }
+    EXPECT_GT(optimized, sampleSize() / 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(OptionSets, LpDifferential, ::testing::ValuesIn(kOptionSets),
                          [](const ::testing::TestParamInfo<OptionSet>& param) {
                              return std::string(param.param.name);

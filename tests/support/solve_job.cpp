@@ -1,6 +1,7 @@
 #include "support/solve_job.h"
 
 #include "heuristics.h"
+#include "minimize_constraint.h"
 #include "program_builder.h"
 #include "reader.h"
 
@@ -45,6 +46,11 @@ void Job::event(BreltFacade::Event e, BreltFacade&) {
         }
     }
     namedModels.push_back(names);
+    if (const MinimizeConstraint* m = config.solve.enumerator->minimize()) {
+        std::vector<int64_t> c;
+        for (uint32 i = 0; i != m->numRules(); ++i) c.push_back(m->sum(i));
+        costs.push_back(c);
+    }
 }
 
 void Job::initOptions(ProgramOptions::OptionGroup& visible, ProgramOptions::OptionGroup& hidden) {

@@ -37,6 +37,8 @@ public:
     // v, for the first 64) and as the names of its true named atoms.
     std::vector<uint64_t> models;
     std::vector<std::set<std::string>> namedModels;
+    // When optimizing, the objective values of each model, most significant level first.
+    std::vector<std::vector<int64_t>> costs;
     bool partialModel = false; // a model left a variable unassigned
 
 protected:
