@@ -4,12 +4,11 @@
 // independent evaluator, optima, all optimal models, initial bounds.
 
 #include "support/pb_oracle.h"
+#include "support/sample_size.h"
 #include "support/solve_job.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,16 +16,7 @@
 namespace Brelt {
 namespace {
 
-// Release builds run the full sample, builds with assertions a quarter.
-// CORVANE_PB_PROBLEMS sets the count.
-int sampleSize() {
-    if (const char* env = std::getenv("CORVANE_PB_PROBLEMS")) return std::max(1, std::atoi(env));
-#ifdef NDEBUG
-    return 3000;
-#else
-    return 750;
-#endif
-}
+int sampleSize() { return oracle::sampleSize("CORVANE_PB_PROBLEMS", 3000); }
 
 oracle::PbProblem makeProblem(uint32_t index) {
     oracle::Rng rng(7919u * index + 11u);
@@ -40,11 +30,6 @@ oracle::PbProblem makeProblem(uint32_t index) {
     return oracle::randomPb(rng, o);
 }
 
-struct OptionSet {
-    const char* name;
-    std::vector<std::string> args;
-};
-
 const OptionSet kOptionSets[] = {
     {"Default", {}},
     {"SolutionRecording", {"--solution-recording"}},
@@ -53,11 +38,6 @@ const OptionSet kOptionSets[] = {
     {"OptHeu", {"--opt-heu"}},
     {"HeuristicNone", {"--heuristic=none", "--restarts=no"}},
 };
-
-void PrintTo(const OptionSet& set, std::ostream* os) {
-    *os << set.name;
-    for (const std::string& a : set.args) *os << ' ' << a;
-}
 
 struct Outcome {
     std::vector<uint64_t> models;

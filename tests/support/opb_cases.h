@@ -4,16 +4,14 @@
 // Malformed OPB texts with the line and message of their read error, shared
 // by the reader's unit test and the end-to-end test.
 
+#include "support/lparse_cases.h"
+
 #include <string>
 #include <vector>
 
 namespace opb {
 
-struct ErrorCase {
-    std::string text;
-    unsigned line;
-    const char* msg;
-};
+using lp::ErrorCase;
 
 inline std::vector<ErrorCase> opbErrorCases() {
     const std::string head = "* #variable= 3 #constraint= 2\n"; // line 1

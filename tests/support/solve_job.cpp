@@ -5,9 +5,15 @@
 #include "program_builder.h"
 #include "reader.h"
 
+#include <ostream>
 #include <sstream>
 
 namespace Brelt {
+
+void PrintTo(const OptionSet& set, std::ostream* os) {
+    *os << set.name;
+    for (const std::string& a : set.args) *os << ' ' << a;
+}
 
 Job::Job() {
     config.solver = &solver;

@@ -11,11 +11,19 @@
 #include "solver.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace Brelt {
+
+// A named command line of a parameterized test, printed with its arguments.
+struct OptionSet {
+    const char* name;
+    std::vector<std::string> args;
+};
+void PrintTo(const OptionSet& set, std::ostream* os);
 
 class Job : public AppOptions, public BreltFacade::Callback {
 public:
