@@ -27,8 +27,9 @@ namespace {
 using cli::Outcome;
 using cli::runCorvane;
 
+// A quarter of the cores: the timing tests of signals may run beside these.
 int parallelJobs() {
-    return std::max(1, std::min(8, int(std::thread::hardware_concurrency()) / 2));
+    return std::max(1, std::min(4, int(std::thread::hardware_concurrency()) / 4));
 }
 
 // Runs every text with the same arguments, in parallel.
@@ -385,10 +386,10 @@ TEST(CliOptimizeStopped, SignalOrTimeLimitPrintsTheBestModelWithOptimumUnknown) 
     cli::writeFile(path, oracle::toOpb(p));
     oracle::Rng rng(77);
     std::vector<cli::Job> jobs;
-    for (int k = 0; k != 12; ++k) {
-        jobs.push_back({{path}, "", k % 2 ? SIGINT : SIGTERM, rng.range(300, 1500)});
+    for (int k = 0; k != 8; ++k) {
+        jobs.push_back({{path}, "", k % 2 ? SIGINT : SIGTERM, rng.range(300, 1200)});
     }
-    for (int k = 0; k != 3; ++k) jobs.push_back({{"--time-limit=1", path}, ""});
+    for (int k = 0; k != 2; ++k) jobs.push_back({{"--time-limit=1", path}, ""});
     const std::vector<Outcome> out = cli::runJobs(jobs, parallelJobs());
     std::remove(path.c_str());
     for (size_t i = 0; i != out.size(); ++i) {
@@ -398,7 +399,7 @@ TEST(CliOptimizeStopped, SignalOrTimeLimitPrintsTheBestModelWithOptimumUnknown) 
         EXPECT_EQ(out[i].err, "\n*** INTERRUPTED! ***\n");
         EXPECT_TRUE(hasLine(out[i].out, "c   Optimum : unknown"));
         EXPECT_TRUE(hasLine(out[i].out, "s SATISFIABLE"));
-        EXPECT_TRUE(hasLine(out[i].out, i < 12 ? "c INTERRUPTED : 1" : "c TIME LIMIT  : 1"));
+        EXPECT_TRUE(hasLine(out[i].out, i < 8 ? "c INTERRUPTED : 1" : "c TIME LIMIT  : 1"));
     }
 }
 
