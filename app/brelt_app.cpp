@@ -3,6 +3,7 @@
 #include "alarm.h"
 #include "clause.h"
 #include "interrupt.h"
+#include "minimize_constraint.h"
 #include "program_builder.h"
 #include "reader.h"
 #include "satelite.h"
@@ -221,8 +222,10 @@ void Application::event(BreltFacade::Event e, BreltFacade& f) {
         if (firstModelTime < 0.0) firstModelTime = lastModelTime;
         modelFound = 1;
         if (options.basic.quiet) return;
+        const Enumerator& en = *config.solve.enumerator;
         status(1, "Answer: %llu\n", static_cast<unsigned long long>(solver.stats.models));
-        output->printModel(solver, *config.solve.enumerator);
+        output->printModel(solver, en);
+        if (const MinimizeConstraint* m = en.minimize()) output->printOptimize(*m);
     } else if (e == BreltFacade::eventProgramPrepared) {
         if (config.onlyPre) {
             status(0, "Vars: %u, Constraints: %u\n", solver.numVars(), solver.numConstraints());
@@ -274,13 +277,26 @@ void Application::printSummary(ReasonEnd end, bool complete) {
     else if (end == reasonInterrupt)
         std::printf("\n%sINTERRUPTED : 1\n", p);
     const unsigned long long models = solver.stats.models;
+    // When optimizing, the models of the best value count; the others were
+    // steps on the way.
+    const MinimizeConstraint* m = config.solve.enumerator->minimize();
+    const unsigned long long counted = m ? m->models() : models;
     std::printf("\n%s%-*s: ", p, w, "Models");
     if (complete) {
-        std::printf("%-6llu\n", models);
+        std::printf("%-6llu\n", counted);
     } else {
         char buf[32];
-        std::snprintf(buf, sizeof(buf), "%llu+", models);
+        std::snprintf(buf, sizeof(buf), "%llu+", counted);
         std::printf("%-6s\n", buf);
+    }
+    if (models > 0) {
+        if (counted != models) std::printf("%s%-*.*s: %llu\n", p, w, w, "  Enumerated", models);
+        if (m) {
+            std::printf("%s%-*s: %s\n", p, w, "  Optimum", complete ? "yes" : "unknown");
+            std::printf("%s%-*s: ", p, w, "Optimization");
+            output->printOptimizeValues(*m);
+            std::printf("\n");
+        }
     }
     const bool solved = facade->state() == BreltFacade::stateSolve;
     const double solving = solved ? timers[BreltFacade::stateSolve].total() : 0.0;

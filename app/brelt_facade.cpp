@@ -2,6 +2,7 @@
 
 #include "heuristics.h"
 #include "interrupt.h"
+#include "minimize_constraint.h"
 #include "model_enumerators.h"
 #include "program_builder.h"
 #include "solver.h"
@@ -84,12 +85,21 @@ ProgramBuilder* ApiOptions::createApi(AtomIndex& index) const {
 BreltFacade::Callback::~Callback() {}
 
 BreltFacade::BreltFacade()
-    : config_(nullptr), callback_(nullptr), input_(nullptr), result_(resultUnknown),
-      state_(stateStart), step_(0), more_(true) {}
+    : config_(nullptr), callback_(nullptr), input_(nullptr), minimize_(nullptr),
+      result_(resultUnknown), state_(stateStart), step_(0), more_(true) {}
 
-BreltFacade::~BreltFacade() {}
+BreltFacade::~BreltFacade() { releaseMinimize(); }
+
+void BreltFacade::releaseMinimize() {
+    if (!minimize_) return;
+    Enumerator* e = config_->solve.enumerator;
+    if (e->minimize() == minimize_) e->setMinimize(nullptr);
+    minimize_->destroy();
+    minimize_ = nullptr;
+}
 
 void BreltFacade::init(Input& in, BreltConfig& cfg, Callback* cb) {
+    releaseMinimize();
     result_ = resultUnknown;
     state_ = stateStart;
     step_ = 0;
@@ -165,15 +175,35 @@ bool BreltFacade::preprocess() {
                              "computes supported models");
         }
     }
-    if (!config_->enumerate.optIgnore)
-        input_->getMinimize(s, api_.get(), config_->enumerate.optHeu);
-    if (callback_) callback_->event(eventProgramPrepared, *this);
     EnumerateOptions& opts = config_->enumerate;
-    // Without an objective and without consequences one model is the default.
-    if (opts.numModels == -1) opts.numModels = 1;
+    if (!opts.optIgnore) minimize_ = input_->getMinimize(s, api_.get(), opts.optHeu);
+    if (callback_) callback_->event(eventProgramPrepared, *this);
+    if (minimize_ && !configureMinimize(minimize_)) return false;
+    // Without an objective and without consequences one model is the
+    // default; otherwise all, since only the last model is known to be
+    // optimal (or the consequences complete).
+    const int defaultModels = minimize_ || opts.brave || opts.cautious ? 0 : 1;
+    if (opts.numModels == -1) {
+        opts.numModels = defaultModels;
+    } else if (opts.numModels > 0 && minimize_) {
+        warning("Option '--number' not 0: Optimality of last model not guaranteed!");
+    }
     config_->solve.enumerator->init(s, static_cast<uint64>(opts.numModels));
     if (!s.endAddConstraints()) return false;
     leave();
+    return true;
+}
+
+bool BreltFacade::configureMinimize(MinimizeConstraint* m) {
+    const EnumerateOptions& opts = config_->enumerate;
+    m->setMode(opts.optAll ? 1 : 0);
+    const size_t n = std::min(opts.optValues.size(), size_t(m->numRules()));
+    for (size_t i = 0; i != n; ++i) {
+        if (!m->setOptimum(uint32(i), opts.optValues[i])) return false;
+    }
+    m->simplify(*config_->solver, false);
+    config_->solve.enumerator->setMinimize(m);
+    if (opts.project) warning("Projection: Optimization values may depend on enumeration order!");
     return true;
 }
 

@@ -13,6 +13,7 @@ namespace Brelt {
 
 class Solver;
 class AtomIndex;
+class MinimizeConstraint;
 class ProgramBuilder;
 
 // Options of the logic-program front end.
@@ -132,12 +133,19 @@ private:
     void leave();
     bool read();
     bool preprocess();
+    // Mode and initial optima of the objective from the options; hands it
+    // to the enumerator. False if the initial optima leave no model.
+    bool configureMinimize(MinimizeConstraint* m);
+    void releaseMinimize();
     uint32 computeProblemSize() const;
 
     BreltConfig* config_;
     Callback* callback_;
     Input* input_;
     std::unique_ptr<ProgramBuilder> api_;
+    // The objective of the job; it watches solver literals and lives until
+    // the facade goes (the result block reads its optima).
+    MinimizeConstraint* minimize_;
     Result result_;
     State state_;
     uint32 step_;

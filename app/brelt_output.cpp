@@ -1,5 +1,6 @@
 #include "brelt_output.h"
 
+#include "minimize_constraint.h"
 #include "program_builder.h"
 #include "solve_algorithms.h"
 #include "solver.h"
@@ -23,6 +24,23 @@ const char* OutputFormat::resultWord(const Solver& s, const Enumerator& e, bool 
 
 void OutputFormat::printSolution(const Solver& s, const Enumerator& e, bool complete) {
     std::fprintf(out, "%s%s\n", solution, resultWord(s, e, complete));
+}
+
+void OutputFormat::printOptimize(const MinimizeConstraint& m) {
+    std::fputs(opt, out);
+    printOptimizeValues(m);
+    std::fputc('\n', out);
+    std::fflush(out);
+}
+
+// While optimizing, the last level's optimum is one below the best model's
+// value, so that only better models remain.
+void OutputFormat::printOptimizeValues(const MinimizeConstraint& m) {
+    for (uint32 i = 0; i != m.numRules(); ++i) {
+        int64 v = m.optimum(i);
+        if (i + 1 == m.numRules() && m.mode() == 0 && v != MinimizeConstraint::noOptimum) ++v;
+        std::fprintf(out, "%lld ", static_cast<long long>(v));
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -50,6 +68,10 @@ void AspOutput::printModel(const Solver& s, const Enumerator&) {
 }
 
 void AspOutput::printExtendedModel(const Solver&) {}
+
+void AspOutput::printOptimize(const MinimizeConstraint& m) {
+    if (!asp09) OutputFormat::printOptimize(m);
+}
 
 namespace {
 double percent(uint64 part, uint64 whole) { return whole != 0 ? part * 100.0 / whole : 0.0; }

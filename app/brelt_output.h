@@ -11,6 +11,7 @@ namespace Brelt {
 
 class Solver;
 class Enumerator;
+class MinimizeConstraint;
 class ProgramBuilder;
 struct SolverStatistics;
 
@@ -27,8 +28,14 @@ public:
     virtual void initSolve(const Solver& s, ProgramBuilder* b);
     virtual void printModel(const Solver& s, const Enumerator& e) = 0;
     virtual void printStats(const SolverStatistics& st, const Enumerator& e) = 0;
+    // The optimization line of the model just found: opt, then the value
+    // of every objective level, most significant first, each followed by a
+    // blank.
+    virtual void printOptimize(const MinimizeConstraint& m);
     // The result line: solution prefix and result word.
     virtual void printSolution(const Solver& s, const Enumerator& e, bool complete);
+    // The values of printOptimize alone, without prefix and line end.
+    void printOptimizeValues(const MinimizeConstraint& m);
 
     FILE* stream() const { return out; }
 
@@ -62,6 +69,8 @@ public:
     void printModel(const Solver& s, const Enumerator& e) override;
     // The search and problem counters; nothing in asp09 mode.
     void printStats(const SolverStatistics& st, const Enumerator& e) override;
+    // Nothing in asp09 mode.
+    void printOptimize(const MinimizeConstraint& m) override;
     // Hook for text printed behind the atoms of a model.
     virtual void printExtendedModel(const Solver& s);
 

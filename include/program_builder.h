@@ -13,6 +13,7 @@ namespace Brelt {
 class Solver;
 class ClauseCreator;
 class DefaultUnfoundedCheck;
+class MinimizeConstraint;
 class ProgramBuilder;
 class Preprocessor;
 
@@ -376,6 +377,10 @@ public:
     // The solver literal of a goal (an atom literal), through the atom's
     // representative.
     Literal goalLiteral(Literal goal);
+    // After endProgram: a new minimize constraint with one level per minimize
+    // statement, the statement read last the most significant; null when
+    // there are none. The caller owns it.
+    MinimizeConstraint* createMinimize(Solver& s, bool heuristic);
     bool frozen() const { return frozen_; }
     // Deletes the bodies, minimize statements and statistics; with full also
     // atoms, compute statement, variables and scratch state.

@@ -77,10 +77,12 @@ bool match(StreamSource& in, const char* word, bool skipWs);
 bool match(StreamSource& in, char c, bool skipWs);
 
 // The objective of a pseudo-Boolean problem: its value is the sum of the
-// weights of the true literals minus adjust. Empty lits means no objective.
+// weights of the true literals minus adjust, the objective as written. The
+// weights are non-negative; adjust, the sum of the magnitudes of the negative
+// coefficients, may exceed the range of an int. Empty lits means no objective.
 struct ObjectiveFunction {
     WeightLitVec lits;
-    int adjust = 0;
+    int64 adjust = 0;
 };
 
 // A problem text in one of the supported formats.
@@ -120,6 +122,9 @@ public:
     // A logic program goes into api, which must then be given; for DIMACS
     // input, pure literals are assigned exactly when one model is wanted.
     bool read(Solver& s, ProgramBuilder* api, int numModels) override;
+    // The minimize statements of the program in api, or the objective of a
+    // pseudo-Boolean problem as one level whose sums are the objective as
+    // written; null when there is none.
     MinimizeConstraint* getMinimize(Solver& s, ProgramBuilder* api, bool heuristic) override;
     // None of the formats carries assumptions: out stays unchanged.
     void getAssumptions(LitVec& out) override;

@@ -8,6 +8,7 @@
 
 #include "clause.h"
 #include "dependency_graph.h"
+#include "minimize_constraint.h"
 #include "program_builder.h"
 #include "solver.h"
 #include "weight_constraint.h"
@@ -147,6 +148,23 @@ bool ProgramBuilder::addConstraints(Solver& s, CycleChecker& checker) {
         }
     }
     return true;
+}
+
+// An atom without a variable is false: its literal is the sentinel's
+// negative one, which the minimize constraint drops (and counts its
+// complement as always true).
+MinimizeConstraint* ProgramBuilder::createMinimize(Solver& s, bool heuristic) {
+    if (!minimize_) return nullptr;
+    MinimizeConstraint* m = new MinimizeConstraint();
+    WeightLitVec lits;
+    for (const MinimizeRule* r = minimize_.get(); r; r = r->next.get()) {
+        lits.clear();
+        for (const WeightLiteral& x : r->lits) {
+            lits.push_back(WeightLiteral{goalLiteral(x.lit), x.weight});
+        }
+        m->minimize(s, lits, heuristic);
+    }
+    return m;
 }
 
 bool ProgramBuilder::endProgram(Solver& s, bool finalize, bool backprop) {

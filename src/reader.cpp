@@ -3,6 +3,8 @@
 #include "dimacs_reader.h"
 #include "interrupt.h"
 #include "lparse_reader.h"
+#include "minimize_constraint.h"
+#include "opb_reader.h"
 #include "program_builder.h"
 
 #include <cstdio>
@@ -103,19 +105,20 @@ StreamInput::StreamInput(std::istream& in, Format f) : stream(in), format_(f) {}
 
 bool StreamInput::read(Solver& s, ProgramBuilder* api, int numModels) {
     if (format_ == SMODELS) return parseLparse(stream, *api);
-    if (format_ != DIMACS)
-        throw BreltError("Pseudo-Boolean (OPB) input is not supported by this build");
+    if (format_ == OPB) return parseOPB(stream, s, objective);
     bool fixedPure = false;
     const bool ok = parseDimacs(stream, s, numModels == 1, &fixedPure);
     allModelsKept_ = !fixedPure;
     return ok;
 }
 
-MinimizeConstraint* StreamInput::getMinimize(Solver&, ProgramBuilder* api, bool) {
-    const bool hasObjective =
-        format_ == SMODELS ? api && api->getMinimize() : !objective.lits.empty();
-    if (!hasObjective) return nullptr;
-    throw BreltError("Optimization is not available in this build");
+MinimizeConstraint* StreamInput::getMinimize(Solver& s, ProgramBuilder* api, bool heuristic) {
+    if (format_ == SMODELS) return api ? api->createMinimize(s, heuristic) : nullptr;
+    if (objective.lits.empty()) return nullptr;
+    MinimizeConstraint* m = new MinimizeConstraint();
+    m->minimize(s, objective.lits, heuristic);
+    m->adjustSum(0, -objective.adjust);
+    return m;
 }
 
 void StreamInput::getAssumptions(LitVec&) {}

@@ -1,4 +1,5 @@
 #include "brelt_output.h"
+#include "minimize_constraint.h"
 #include "program_builder.h"
 #include "solve_algorithms.h"
 #include "solver.h"
@@ -251,4 +252,46 @@ TEST(OutputAsp, ModelsListTheTrueNamedAtomsInTableOrder) {
     AspOutput(true, asp09.out()).printModel(s, e);
     EXPECT_EQ(plain.text(), "c a a2 \n"); // b is false, atom 4 has no name
     EXPECT_EQ(asp09.text(), "c. a. a2. \n");
+}
+
+// Sums (2, 4) of two levels: optimizing, the last level's optimum is one
+// below the model's value, which is what is printed; enumerating all
+// optima, the optima are the values. Before any model no level is bounded.
+TEST(OutputOptimize, EveryLevelsValueInEachStyle) {
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        Solver s;
+        for (int i = 0; i != 3; ++i) s.addVar(Var_t::atomVar);
+        s.startAddConstraints();
+        auto level = [](std::initializer_list<WeightLiteral> lits) {
+            WeightLitVec v;
+            for (const WeightLiteral& x : lits) v.push_back(x);
+            return v;
+        };
+        MinimizeConstraint* m = new MinimizeConstraint();
+        m->minimize(s, level({{posLit(1), 2}, {posLit(2), 3}}), false);
+        m->minimize(s, level({{negLit(3), 1}, {posLit(3), 4}}), false);
+        m->setMode(mode);
+        const std::string none = std::to_string(MinimizeConstraint::noOptimum) + " ";
+        Capture before;
+        AspOutput(false, before.out()).printOptimize(*m);
+        EXPECT_EQ(before.text(), "Optimization: " + none + none + "\n");
+
+        for (Literal p : {posLit(1), negLit(2), posLit(3)}) ASSERT_TRUE(s.force(p, Antecedent()));
+        ASSERT_TRUE(s.propagate());
+        m->setModel(s);
+        EXPECT_EQ(m->optimum(1), mode == 0 ? 3 : 4);
+        Capture asp, asp09, sat, pb, values;
+        AspOutput(false, asp.out()).printOptimize(*m);
+        AspOutput(true, asp09.out()).printOptimize(*m);
+        SatOutput(sat.out()).printOptimize(*m);
+        PbOutput(false, pb.out()).printOptimize(*m);
+        AspOutput(false, values.out()).printOptimizeValues(*m);
+        EXPECT_EQ(asp.text(), "Optimization: 2 4 \n");
+        EXPECT_EQ(asp09.text(), "");
+        EXPECT_EQ(sat.text(), "o 2 4 \n");
+        EXPECT_EQ(pb.text(), "o 2 4 \n");
+        EXPECT_EQ(values.text(), "2 4 ");
+        m->destroy();
+    }
 }

@@ -5,13 +5,13 @@
 // solver per run.
 
 #include "support/cnf_oracle.h"
+#include "support/sample_size.h"
 #include "support/solve_job.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,16 +61,7 @@ Formula makeFormula(uint32_t index) {
     return f;
 }
 
-// Release builds run the full sample, builds with assertions (the sanitizer
-// build among them) a quarter of it. CORVANE_DIFF_FORMULAS sets the count.
-int sampleSize() {
-    if (const char* env = std::getenv("CORVANE_DIFF_FORMULAS")) return std::max(1, std::atoi(env));
-#ifdef NDEBUG
-    return 4000;
-#else
-    return 1000;
-#endif
-}
+int sampleSize() { return oracle::sampleSize("CORVANE_DIFF_FORMULAS", 4000); }
 
 const std::vector<Formula>& sample() {
     static const std::vector<Formula> formulas = [] {
@@ -132,11 +123,6 @@ std::string check(const Formula& f, std::vector<std::string> args, int numModels
     return std::string();
 }
 
-struct OptionSet {
-    const char* name;
-    std::vector<std::string> args;
-};
-
 const OptionSet kOptionSets[] = {
     {"Default", {}},
     {"HeuristicNone", {"--heuristic=none"}},
@@ -163,11 +149,6 @@ const OptionSet kOptionSets[] = {
     {"AtomLookahead", {"--lookahead=atom"}},
     {"NoLookbackUnit", {"--no-lookback"}},
 };
-
-void PrintTo(const OptionSet& set, std::ostream* os) {
-    *os << set.name;
-    for (const std::string& a : set.args) *os << ' ' << a;
-}
 
 // Empty if the option set runs in this build, else the reason it does not.
 std::string unavailable(const std::vector<std::string>& args) {

@@ -73,6 +73,11 @@ const HarnessCase kHarnessCases[] = {
     {"x", fuzz::Outcome::rejected, "Read Error: Line 1, Unrecognized input format!\n"},
     {"p cnf 4000000000 1\n1 0\n", fuzz::Outcome::skipped, ""},
     {"c\np cnf 100001 1\n1 0\n", fuzz::Outcome::skipped, ""},
+    {"* #variable= 2 #constraint= 1\nmin: -1 x1 ;\n+1 x1 +1 ~x2 = 1 ;\n", fuzz::Outcome::sat, ""},
+    {"* #variable= 1 #constraint= 1\n+2 x1 >= 3 ;\n", fuzz::Outcome::unsat, ""},
+    {"* #variable= 1 #constraint= 1\n+1 x1 >= 1\n", fuzz::Outcome::rejected,
+     "Read Error: Line 2, Semicolon missing after constraint\n"},
+    {"* #variable= 100001 #constraint= 0\n", fuzz::Outcome::skipped, ""},
     {std::string(fuzz::maxInputSize + 1, 'c'), fuzz::Outcome::skipped, ""},
 };
 

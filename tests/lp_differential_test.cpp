@@ -3,12 +3,11 @@
 // exactly as the application drives them, against the brute-force oracle.
 
 #include "support/lp_oracle.h"
+#include "support/sample_size.h"
 #include "support/solve_job.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,21 +15,14 @@
 namespace Brelt {
 namespace {
 
-// Release builds run the full sample, builds with assertions a quarter.
-// CORVANE_LP_PROGRAMS sets the count.
-int sampleSize() {
-    if (const char* env = std::getenv("CORVANE_LP_PROGRAMS")) return std::max(1, std::atoi(env));
-#ifdef NDEBUG
-    return 3000;
-#else
-    return 750;
-#endif
-}
+int sampleSize() { return oracle::sampleSize("CORVANE_LP_PROGRAMS", 3000); }
 
 // Programs of every rule type with the features that simplification and
 // preprocessing treat specially; every fourth one may have positive loops.
-oracle::Program makeProgram(uint32_t index) {
-    oracle::Rng rng(104729u * index + 3u);
+// For optimization, tight programs with one to three priority levels of
+// minimize statements (negative and duplicate literals, zero weights).
+oracle::Program makeProgram(uint32_t index, bool optimize = false) {
+    oracle::Rng rng(optimize ? 15485863u * index + 5u : 104729u * index + 3u);
     oracle::LpGenOptions o;
     o.atoms = rng.range(2, 10);
     o.rules = rng.range(1, 16);
@@ -40,16 +32,12 @@ oracle::Program makeProgram(uint32_t index) {
     o.zeroWeights = rng.range(0, 2) == 0;
     o.duplicateAtoms = rng.range(0, 2) == 0;
     o.headsInBodies = rng.range(0, 2) == 0;
-    o.tight = index % 4 != 0;
+    o.tight = optimize || index % 4 != 0;
     o.constraints = rng.range(0, 2);
     o.computeAtoms = rng.range(0, 2);
+    if (optimize) o.minimizeLevels = rng.range(1, 3);
     return oracle::randomProgram(rng, o);
 }
-
-struct OptionSet {
-    const char* name;
-    std::vector<std::string> args;
-};
 
 const OptionSet kOptionSets[] = {
     {"Default", {}},
@@ -61,11 +49,6 @@ const OptionSet kOptionSets[] = {
     {"Vsids", {"--heuristic=vsids"}},
     {"HeuristicNone", {"--heuristic=none", "--restarts=no"}},
 };
-
-void PrintTo(const OptionSet& set, std::ostream* os) {
-    *os << set.name;
-    for (const std::string& a : set.args) *os << ' ' << a;
-}
 
 class LpDifferential : public ::testing::TestWithParam<OptionSet> {};
 
@@ -103,6 +86,49 @@ TEST_P(LpDifferential, AnswerSetsEqualBruteForce) {
     }
     EXPECT_GT(checked, sampleSize() / 2);
     RecordProperty("refusedNonTight", nonTight);
+}
+
+// Optimizing, each model is lexicographically better than the one before
+// and the last is the optimum; with all optima, the models of the optimum
+// are exactly the optimal answer sets.
+TEST_P(LpDifferential, OptimaEqualBruteForce) {
+    int mismatches = 0, optimized = 0;
+    for (int i = 0; i != sampleSize(); ++i) {
+        const oracle::Program p = makeProgram(static_cast<uint32_t>(i), true);
+        const std::string text = oracle::toLparse(p);
+        const std::vector<int64_t> want = oracle::optimum(p);
+        std::string why;
+        Job job;
+        ASSERT_TRUE(job.configure(GetParam().args)) << job.messages.error;
+        job.run(text);
+        const std::vector<std::vector<int64_t>>& c = job.costs;
+        if (job.facade.more()) why = "search incomplete";
+        for (size_t k = 1; k < c.size() && why.empty(); ++k) {
+            if (!(c[k] < c[k - 1])) why = "a model is not better than the one before";
+        }
+        if (why.empty() && (c.empty() ? !want.empty() : c.back() != want)) why = "optimum differs";
+        if (why.empty() && !want.empty()) {
+            ++optimized;
+            Job all;
+            std::vector<std::string> args = GetParam().args;
+            args.push_back("--opt-all");
+            ASSERT_TRUE(all.configure(args));
+            all.run(text);
+            std::vector<oracle::NameSet> got;
+            for (size_t k = 0; k != all.costs.size(); ++k) {
+                if (all.costs[k] == want) got.push_back(all.namedModels[k]);
+            }
+            std::sort(got.begin(), got.end());
+            if (all.facade.more() || got != oracle::namedSets(p, oracle::optimalAnswerSets(p))) {
+                why = "--opt-all: the models of the optimum differ";
+            }
+        }
+        if (!why.empty()) {
+            ADD_FAILURE() << "program " << i << ": " << why << "\n" << text;
+            if (++mismatches == 3) break;
+        }
+    }
+    EXPECT_GT(optimized, sampleSize() / 3);
 }
 
 // Runs the program text with the options; false if it was refused as not tight.

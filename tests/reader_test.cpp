@@ -1,4 +1,5 @@
 #include "dimacs_reader.h"
+#include "minimize_constraint.h"
 #include "reader.h"
 #include "satelite.h"
 #include "solver.h"
@@ -466,15 +467,39 @@ TEST(ReaderStreamInput, DimacsAssignsPureLiteralsForOneModel) {
     }
 }
 
-TEST(ReaderStreamInput, UnsupportedFormatIsReported) {
-    std::istringstream in("* #variable= 1 #constraint= 0\n");
-    StreamInput input(in, Input::OPB);
-    EXPECT_EQ(input.format(), Input::OPB);
-    Solver s;
-    try {
-        input.read(s, nullptr, 1);
-        ADD_FAILURE() << "no BreltError";
-    } catch (const BreltError& e) {
-        EXPECT_STREQ(e.what(), "Pseudo-Boolean (OPB) input is not supported by this build");
+// The objective becomes one level whose sums are the objective as written:
+// with x1 and x2 true, -1*x1 - 2*x2 is -3; with both false, 0.
+TEST(ReaderStreamInput, OpbObjectiveIsOneLevelOfTheWrittenValue) {
+    const std::pair<const char*, bool> cases[] = {
+        {"* #variable= 2 #constraint= 1\nmin: -1 x1 -2 x2 ;\n+1 x1 >= 0 ;\n", true},
+        {"* #variable= 2 #constraint= 1\nmin: ;\n+1 x1 >= 0 ;\n", false},
+        {"* #variable= 2 #constraint= 1\n+1 x1 +1 x2 >= 1 ;\n", false}};
+    for (auto [text, hasObjective] : cases) {
+        SCOPED_TRACE(text);
+        std::istringstream in(text);
+        StreamInput input(in, Input::OPB);
+        EXPECT_EQ(input.format(), Input::OPB);
+        Solver s;
+        ASSERT_TRUE(input.read(s, nullptr, 1));
+        EXPECT_EQ(s.numVars(), 2u);
+        MinimizeConstraint* m = input.getMinimize(s, nullptr, false);
+        ASSERT_EQ(m != nullptr, hasObjective);
+        if (!m) continue;
+        ASSERT_EQ(m->numRules(), 1u);
+        ASSERT_TRUE(s.endAddConstraints());
+        EXPECT_EQ(m->sum(0), -3);
+        s.assume(posLit(1));
+        s.propagate();
+        s.assume(posLit(2));
+        s.propagate();
+        EXPECT_EQ(m->sum(0), -3);
+        s.undoUntil(0);
+        s.assume(negLit(1));
+        s.propagate();
+        s.assume(negLit(2));
+        s.propagate();
+        EXPECT_EQ(m->sum(0), 0);
+        s.undoUntil(0);
+        m->destroy();
     }
 }

@@ -19,12 +19,10 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isWhite(char c) { return isBlank(c) || c == '\n'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The announced variable count of every "p cnf" in the text, read as the
-// reader reads it; true if one of them is above maxAnnouncedVars. Looking
-// at every occurrence is conservative: only the first problem line counts.
-bool announcesTooManyVars(const std::string& t) {
-    for (std::size_t at = t.find("p cnf"); at != std::string::npos; at = t.find("p cnf", at + 1)) {
-        std::size_t i = at + 5;
+// The count after each occurrence of key.
+bool announcesTooManyVars(const std::string& t, const std::string& key) {
+    for (std::size_t at = t.find(key); at != std::string::npos; at = t.find(key, at + 1)) {
+        std::size_t i = at + key.size();
         while (i < t.size() && isBlank(t[i])) ++i;
         bool negative = i < t.size() && t[i] == '-';
         if (negative) ++i;
@@ -35,6 +33,14 @@ bool announcesTooManyVars(const std::string& t) {
         if (!negative && v > maxAnnouncedVars) return true;
     }
     return false;
+}
+
+// The announced variable count of every "p cnf" (DIMACS) and "#variable="
+// (OPB) in the text, read as the readers read it; true if one of them is
+// above maxAnnouncedVars. Looking at every occurrence is conservative: only
+// the first problem line counts.
+bool announcesTooManyVars(const std::string& t) {
+    return announcesTooManyVars(t, "p cnf") || announcesTooManyVars(t, "#variable=");
 }
 
 // The character scanner of scanDimacs. pos is the current character; a

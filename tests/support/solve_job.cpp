@@ -1,12 +1,19 @@
 #include "support/solve_job.h"
 
 #include "heuristics.h"
+#include "minimize_constraint.h"
 #include "program_builder.h"
 #include "reader.h"
 
+#include <ostream>
 #include <sstream>
 
 namespace Brelt {
+
+void PrintTo(const OptionSet& set, std::ostream* os) {
+    *os << set.name;
+    for (const std::string& a : set.args) *os << ' ' << a;
+}
 
 Job::Job() {
     config.solver = &solver;
@@ -45,6 +52,11 @@ void Job::event(BreltFacade::Event e, BreltFacade&) {
         }
     }
     namedModels.push_back(names);
+    if (const MinimizeConstraint* m = config.solve.enumerator->minimize()) {
+        std::vector<int64_t> c;
+        for (uint32 i = 0; i != m->numRules(); ++i) c.push_back(m->sum(i));
+        costs.push_back(c);
+    }
 }
 
 void Job::initOptions(ProgramOptions::OptionGroup& visible, ProgramOptions::OptionGroup& hidden) {

@@ -11,11 +11,19 @@
 #include "solver.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace Brelt {
+
+// A named command line of a parameterized test, printed with its arguments.
+struct OptionSet {
+    const char* name;
+    std::vector<std::string> args;
+};
+void PrintTo(const OptionSet& set, std::ostream* os);
 
 class Job : public AppOptions, public BreltFacade::Callback {
 public:
@@ -37,6 +45,8 @@ public:
     // v, for the first 64) and as the names of its true named atoms.
     std::vector<uint64_t> models;
     std::vector<std::set<std::string>> namedModels;
+    // When optimizing, the objective values of each model, most significant level first.
+    std::vector<std::vector<int64_t>> costs;
     bool partialModel = false; // a model left a variable unassigned
 
 protected:

@@ -1,0 +1,248 @@
+#include "opb_reader.h"
+
+#include "reader.h"
+#include "solver.h"
+#include "weight_constraint.h"
+
+#include <climits>
+#include <istream>
+
+namespace Brelt {
+
+namespace {
+
+// A Literal keeps its variable in 30 bits.
+const int64 maxVars = (int64(1) << 30) - 1;
+
+inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
+inline bool isKeyChar(int c) {
+    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// A term c*x is stored as (x, c) for c >= 0 and as (~x, -c) for c < 0, since
+// c*x = -c*(~x) + c: the weights are non-negative, and a sum read with the
+// adjustment A (the sum of the magnitudes of its negative coefficients)
+// satisfies written sum = stored sum - A. A constraint sum >= rhs is thus
+// added as stored sum >= rhs + A.
+class OPBParser {
+public:
+    OPBParser(std::istream& in, Solver& s, ObjectiveFunction& obj)
+        : source(in), solver(s), objective(obj), numVars(0), adjust(0), ok(true) {}
+
+    bool parse();
+
+private:
+    enum NumberResult { noNumber, number, outOfRange };
+
+    [[noreturn]] void error(const char* msg) const { throw ReadError(source.line(), msg); }
+    // An optionally signed decimal integer with the syntax of
+    // StreamSource::parseInt, in 64 bits; saturated when out of range.
+    NumberResult readNumber(int64& val);
+    void parseProblemLine();
+    void skipProblemField();
+    void skipComments();
+    // Reads the terms of one sum into terms and adjust. The objective ends
+    // with a ';' (consumed with the white space behind it), a constraint's
+    // sum before its relational operator.
+    void parseSum(bool isObjective);
+    void parseTerm();
+    // The objective (op null) or a constraint with the stored bound.
+    void addConstraint(const char* op, int64 bound);
+
+    StreamSource source;
+    Solver& solver;
+    ObjectiveFunction& objective;
+    WeightLitVec terms;  // the sum being read, reused for every sum
+    WeightLitVec second; // the terms of the second half of an equality
+    int64 numVars;
+    int64 adjust; // sum of the magnitudes of the negative coefficients of terms
+    bool ok;      // no constraint failed so far
+};
+
+OPBParser::NumberResult OPBParser::readNumber(int64& val) {
+    val = 0;
+    source.skipWhite();
+    bool negative = false;
+    if (*source == '-') {
+        negative = true;
+        ++source;
+    }
+    if (*source == '+') ++source;
+    if (!isDigit(*source)) return noNumber;
+    // The magnitude of the most negative value is one more than the largest.
+    const uint64 limit = uint64(INT64_MAX) + negative;
+    uint64 x = 0;
+    for (int c; isDigit(c = *source); ++source) {
+        const uint64 d = uint64(c - '0');
+        if (x > (limit - d) / 10) {
+            val = negative ? INT64_MIN : INT64_MAX;
+            return outOfRange;
+        }
+        x = x * 10 + d;
+    }
+    if (!negative)
+        val = int64(x);
+    else
+        val = x == limit ? INT64_MIN : -int64(x);
+    return number;
+}
+
+bool OPBParser::parse() {
+    objective.lits.clear();
+    objective.adjust = 0;
+    parseProblemLine();
+    solver.reserveVars(uint32(numVars) + 1);
+    for (int64 v = 1; v <= numVars; ++v) solver.addVar(Var_t::atomVar, false);
+    solver.startAddConstraints();
+    skipComments();
+    source.skipWhite();
+    // No sum starts with 'm': a word that is not "min:" must not be taken
+    // for an empty problem when the input ends inside it.
+    if (*source == 'm') {
+        if (!match(source, "min:", false)) error("Coefficient expected\n");
+        parseSum(true);
+        addConstraint(nullptr, adjust);
+    }
+    skipComments();
+    while (ok && *source != 0 && !solver.hasConflict()) {
+        parseSum(false);
+        source.skipWhite();
+        const char* op = match(source, "=", false)    ? "="
+                         : match(source, ">=", false) ? ">="
+                                                      : nullptr;
+        if (!op) error("Relational operator expected\n");
+        int64 rhs;
+        const NumberResult r = readNumber(rhs);
+        if (r == noNumber) error("Missing coefficient on rhs of constraint\n");
+        // An equality also needs bound + 1.
+        const int64 maxBound = op[0] == '=' ? INT64_MAX - 1 : INT64_MAX;
+        if (r == outOfRange || rhs > maxBound - adjust) error("Coefficient out of range\n");
+        source.skipWhite();
+        if (*source != ';') error("Semicolon missing after constraint\n");
+        ++source;
+        skipAllWhite(source);
+        addConstraint(op, rhs + adjust);
+        skipComments();
+    }
+    return ok && !solver.hasConflict();
+}
+
+void OPBParser::parseProblemLine() {
+    if (!match(source, "* #variable=", false)) error("Missing problem line \"* #variable=\"");
+    int64 n;
+    const NumberResult r = readNumber(n);
+    if (r == noNumber) error("Number of vars expected\n");
+    if (r == outOfRange || n < 0 || n > maxVars) error("Number of vars out of range\n");
+    numVars = n;
+    source.skipWhite();
+    if (!match(source, "#constraint=", false)) error("Bad problem line. Missing \"#constraint=\"");
+    if (readNumber(n) != number || n < 0) error("Number of constraints expected\n");
+    for (;;) {
+        source.skipWhite();
+        if (*source == '\n') break;
+        skipProblemField();
+    }
+    ++source;
+}
+
+// One "#key= value" or "key= value" field behind the constraint count, as
+// competition instances carry them ("#equal= 6 intsize= 4"). Only a product
+// count makes the problem one this reader cannot take.
+void OPBParser::skipProblemField() {
+    static const char product[] = "product";
+    const uint32 productLen = sizeof(product) - 1;
+    bool isProduct = match(source, '#', false);
+    uint32 len = 0;
+    for (int c; isKeyChar(c = *source); ++source, ++len) {
+        isProduct = isProduct && len < productLen && product[len] == c;
+    }
+    if (len == 0 || !match(source, '=', false)) error("Unrecognized characters in problem line\n");
+    if (isProduct && len == productLen) {
+        error("Bad problem line. Non-linear constraints are not supported");
+    }
+    int64 value;
+    if (readNumber(value) != number) error("Unrecognized characters in problem line\n");
+}
+
+void OPBParser::skipComments() {
+    while (*source == '*') {
+        for (int c; (c = *source) != 0;) {
+            ++source;
+            if (c == '\n') break;
+        }
+    }
+}
+
+void OPBParser::parseSum(bool isObjective) {
+    adjust = 0;
+    terms.clear();
+    for (;;) {
+        source.skipWhite();
+        if (*source == ';') {
+            if (!isObjective) error("Relational operator expected\n");
+            ++source;
+            skipAllWhite(source);
+            return;
+        }
+        parseTerm();
+        source.skipWhite();
+        if (*source == '>' || *source == '=') return;
+    }
+}
+
+void OPBParser::parseTerm() {
+    int64 c;
+    const NumberResult r = readNumber(c);
+    if (r == noNumber) error("Coefficient expected\n");
+    // The magnitude must be a weight (an int).
+    if (r == outOfRange || c < -INT_MAX || c > INT_MAX) error("Coefficient out of range\n");
+    source.skipWhite();
+    if (*source == '*') ++source;
+    source.skipWhite();
+    bool negated = false;
+    if (*source == '~') {
+        ++source;
+        negated = true;
+    }
+    if (c < 0) {
+        c = -c;
+        negated = !negated;
+        if (adjust > INT64_MAX - c) error("Coefficient out of range\n");
+        adjust += c;
+    }
+    source.skipWhite();
+    if (*source != 'x') error("Identifier expected\n");
+    ++source;
+    int64 n;
+    if (readNumber(n) == noNumber) error("Identifier expected\n");
+    if (n < 1) error("Identifier must be strictly positive\n");
+    if (n > numVars) error("Identifier out of bounds\n");
+    terms.push_back(WeightLiteral{Literal(Var(n), negated), static_cast<int>(c)});
+}
+
+// newWeightConstraint simplifies the vector it is given, so the second half
+// of an equality gets its own copy of the terms as read.
+void OPBParser::addConstraint(const char* op, int64 bound) {
+    if (!ok || solver.hasConflict()) return;
+    if (op == nullptr) {
+        objective.lits = terms;
+        objective.adjust = bound;
+        return;
+    }
+    const bool equality = op[0] == '=';
+    if (equality) second = terms;
+    ok = WeightConstraint::newWeightConstraint(solver, posLit(sentVar), terms, bound);
+    if (ok && equality) {
+        // The sum must not reach bound + 1: the condition's literal is false.
+        ok = WeightConstraint::newWeightConstraint(solver, negLit(sentVar), second, bound + 1);
+    }
+}
+
+} // namespace
+
+bool parseOPB(std::istream& in, Solver& s, ObjectiveFunction& objective) {
+    OPBParser parser(in, s, objective);
+    return parser.parse();
+}
+
+} // namespace Brelt

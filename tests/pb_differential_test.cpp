@@ -1,0 +1,153 @@
+// Generated pseudo-Boolean problems, read from their OPB text and solved
+// through the option table and the facade exactly as the application does
+// it, against brute force: satisfiability, every model checked by the
+// independent evaluator, optima, all optimal models, initial bounds.
+
+#include "support/pb_oracle.h"
+#include "support/sample_size.h"
+#include "support/solve_job.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace Brelt {
+namespace {
+
+int sampleSize() { return oracle::sampleSize("CORVANE_PB_PROBLEMS", 3000); }
+
+oracle::PbProblem makeProblem(uint32_t index) {
+    oracle::Rng rng(7919u * index + 11u);
+    oracle::PbGenOptions o;
+    o.vars = rng.range(1, 10);
+    o.constraints = rng.range(0, 6);
+    o.maxTerms = rng.range(1, 6);
+    o.maxCoef = rng.range(1, 6);
+    o.negativePercent = rng.range(0, 60);
+    o.equalPercent = rng.range(0, 40);
+    return oracle::randomPb(rng, o);
+}
+
+const OptionSet kOptionSets[] = {
+    {"Default", {}},
+    {"SolutionRecording", {"--solution-recording"}},
+    {"RestartOnModel", {"--restart-on-model"}},
+    {"Vsids", {"--heuristic=vsids"}},
+    {"OptHeu", {"--opt-heu"}},
+    {"HeuristicNone", {"--heuristic=none", "--restarts=no"}},
+};
+
+struct Outcome {
+    std::vector<uint64_t> models;
+    bool sat = false;
+    bool complete = false;
+};
+
+Outcome solve(const std::string& text, std::vector<std::string> args) {
+    Job job;
+    EXPECT_TRUE(job.configure(args)) << job.messages.error;
+    job.run(text);
+    EXPECT_FALSE(job.partialModel);
+    return {job.models, job.facade.result() == BreltFacade::resultSat, !job.facade.more()};
+}
+
+std::vector<uint64_t> sorted(std::vector<uint64_t> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// What is wrong with the runs of one problem, or "".
+std::string check(const oracle::PbProblem& p, const std::vector<std::string>& base) {
+    const std::string text = oracle::toOpb(p);
+    const oracle::PbOptimum want = oracle::pbOptimum(p);
+    const bool optimizing = !p.objective.empty();
+    std::ostringstream err;
+
+    const Outcome run = solve(text, base);
+    if (run.sat != want.satisfiable) return "satisfiability differs";
+    for (uint64_t m : run.models) {
+        if (!oracle::satisfies(p, m)) return "a model violates a constraint";
+    }
+    if (!want.satisfiable) return run.complete && run.models.empty() ? "" : "models of nothing";
+    if (!optimizing) return run.models.size() == 1 ? "" : "not one model";
+    for (size_t i = 1; i < run.models.size(); ++i) {
+        if (oracle::valueOf(p.objective, run.models[i]) >=
+            oracle::valueOf(p.objective, run.models[i - 1])) {
+            return "objective values do not decrease";
+        }
+    }
+    const int64_t last = oracle::valueOf(p.objective, run.models.back());
+    if (!run.complete || last != want.value) {
+        err << "last value " << last << ", optimum " << want.value;
+        return err.str();
+    }
+
+    // All optima: the models of the optimum value, each once.
+    std::vector<std::string> args = base;
+    args.push_back("--opt-all");
+    const Outcome all = solve(text, args);
+    std::vector<uint64_t> optimal;
+    for (uint64_t m : all.models) {
+        if (oracle::valueOf(p.objective, m) == want.value) optimal.push_back(m);
+    }
+    if (!all.complete || sorted(optimal) != want.optimal) return "--opt-all: optimal models differ";
+
+    // Bounded by the optimum, every model printed is optimal; below it, none exists.
+    args.push_back("--opt-value=" + std::to_string(want.value));
+    if (sorted(solve(text, args).models) != want.optimal) return "--opt-value: models differ";
+    args.back() = "--opt-value=" + std::to_string(want.value - 1);
+    const Outcome below = solve(text, args);
+    if (below.sat || !below.complete) return "--opt-value below the optimum is satisfiable";
+    return "";
+}
+
+class PbDifferential : public ::testing::TestWithParam<OptionSet> {};
+
+TEST_P(PbDifferential, ModelsAndOptimaEqualBruteForce) {
+    int mismatches = 0, optimized = 0, unsat = 0;
+    for (int i = 0; i != sampleSize(); ++i) {
+        const oracle::PbProblem p = makeProblem(static_cast<uint32_t>(i));
+        const std::string why = check(p, GetParam().args);
+        if (!why.empty()) {
+            ADD_FAILURE() << "problem " << i << ": " << why << "\n" << oracle::toOpb(p);
+            if (++mismatches == 3) break;
+        }
+        const oracle::PbOptimum want = oracle::pbOptimum(p);
+        optimized += want.satisfiable && !p.objective.empty();
+        unsat += !want.satisfiable;
+    }
+    // The sample covers both outcomes and optimization.
+    EXPECT_GT(optimized, sampleSize() / 6);
+    EXPECT_GT(unsat, sampleSize() / 20);
+    RecordProperty("optimized", optimized);
+    RecordProperty("unsatisfiable", unsat);
+}
+
+// Without an objective, all models are enumerated, each once.
+TEST_P(PbDifferential, AllModelsWithoutObjective) {
+    int mismatches = 0;
+    for (int i = 0; i != sampleSize(); ++i) {
+        oracle::PbProblem p = makeProblem(static_cast<uint32_t>(i));
+        p.hasObjective = i % 2 == 0;
+        p.objective.clear();
+        std::vector<std::string> args = GetParam().args;
+        args.push_back("-n");
+        args.push_back("0");
+        const Outcome run = solve(oracle::toOpb(p), args);
+        if (!run.complete || sorted(run.models) != oracle::pbModels(p)) {
+            ADD_FAILURE() << "problem " << i << ": " << run.models.size() << " models\n"
+                          << oracle::toOpb(p);
+            if (++mismatches == 3) break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OptionSets, PbDifferential, ::testing::ValuesIn(kOptionSets),
+                         [](const ::testing::TestParamInfo<OptionSet>& param) {
+                             return std::string(param.param.name);
+                         });
+
+} // namespace
+} // namespace Brelt

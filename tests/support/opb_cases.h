@@ -1,0 +1,82 @@
+#ifndef CORVANE_TESTS_OPB_CASES_H
+#define CORVANE_TESTS_OPB_CASES_H
+
+// Malformed OPB texts with the line and message of their read error, shared
+// by the reader's unit test and the end-to-end test.
+
+#include "support/lparse_cases.h"
+
+#include <string>
+#include <vector>
+
+namespace opb {
+
+using lp::ErrorCase;
+
+inline std::vector<ErrorCase> opbErrorCases() {
+    const std::string head = "* #variable= 3 #constraint= 2\n"; // line 1
+    const std::string oneLine = head + "+1 x1 >= 1 ;\n";        // lines 1 and 2
+    return {
+        {"*  #variable= 2 #constraint= 1\n", 1, "Missing problem line \"* #variable=\""},
+        {"* #variables= 2 #constraint= 1\n", 1, "Missing problem line \"* #variable=\""},
+        {"* #variable= x #constraint= 1\n", 1, "Number of vars expected\n"},
+        {"* #variable=\n2 #constraint= 1\n", 1, "Number of vars expected\n"},
+        {"* #variable= -1 #constraint= 0\n", 1, "Number of vars out of range\n"},
+        {"* #variable= 1073741824 #constraint= 0\n", 1, "Number of vars out of range\n"},
+        {"* #variable= 99999999999999999999 #constraint= 0\n", 1, "Number of vars out of range\n"},
+        {"* #variable= 2\n+1 x1 >= 1 ;\n", 1, "Bad problem line. Missing \"#constraint=\""},
+        {"* #variable= 2 #constraints= 1\n", 1, "Bad problem line. Missing \"#constraint=\""},
+        {"* #variable= 2 #constraint=\n", 1, "Number of constraints expected\n"},
+        {"* #variable= 2 #constraint= -1\n", 1, "Number of constraints expected\n"},
+        {"* #variable= 2 #constraint= 1 #product= 1 sizeproduct= 2\n", 1,
+         "Bad problem line. Non-linear constraints are not supported"},
+        {"* #variable= 2 #constraint= 1 #equal= 0 #product= 1\n", 1,
+         "Bad problem line. Non-linear constraints are not supported"},
+        {"* #variable= 2 #constraint= 1 x\n", 1, "Unrecognized characters in problem line\n"},
+        {"* #variable= 2 #constraint= 1 #equal=\n", 1, "Unrecognized characters in problem line\n"},
+        {"* #variable= 2 #constraint= 1 #= 4\n", 1, "Unrecognized characters in problem line\n"},
+        {"* #variable= 2 #constraint= 1 intsize 4\n", 1,
+         "Unrecognized characters in problem line\n"},
+        {"* #variable= 2 #constraint= 1", 1, "Unrecognized characters in problem line\n"},
+        {"* #variable= 2 #constraint= 1\r\n", 1, "Unrecognized characters in problem line\n"},
+        {head + "\n+1 x1 >= 1 ;\n", 2, "Coefficient expected\n"},
+        {head + "* comment\n\n+1 x1 >= 1 ;\n", 3, "Coefficient expected\n"},
+        {head + "+1 x1 <= 1 ;\n", 2, "Coefficient expected\n"},
+        {head + "+1 x1 +1\n x2 >= 1 ;\n", 2, "Identifier expected\n"},
+        {head + "+1 x1 +1 x2\n>= 1 ;\n", 2, "Coefficient expected\n"},
+        {head + "+1 x1 +1 x2", 2, "Coefficient expected\n"},
+        {head + "max: +1 x1 ;\n", 2, "Coefficient expected\n"},
+        {head + "mi", 2, "Coefficient expected\n"},
+        {head + "min: +1 x1", 2, "Coefficient expected\n"},
+        {head + "min: +1 x1 >= 1 ;\n", 2, "Coefficient expected\n"},
+        {oneLine + "min: +1 x1 ;\n", 3, "Coefficient expected\n"},
+        {head + "+1 y1 >= 1 ;\n", 2, "Identifier expected\n"},
+        {head + "+1 x >= 1 ;\n", 2, "Identifier expected\n"},
+        {head + "+1 ~ >= 1 ;\n", 2, "Identifier expected\n"},
+        {head + "+1 x0 >= 1 ;\n", 2, "Identifier must be strictly positive\n"},
+        {head + "+1 x-1 >= 1 ;\n", 2, "Identifier must be strictly positive\n"},
+        {head + "+1 x4 >= 1 ;\n", 2, "Identifier out of bounds\n"},
+        {head + "+1 x99999999999999999999 >= 1 ;\n", 2, "Identifier out of bounds\n"},
+        {oneLine + "+1 x1 > 1 ;\n", 3, "Relational operator expected\n"},
+        {oneLine + "+1 x1 ;\n", 3, "Relational operator expected\n"},
+        {oneLine + "+1 x1 == 1 ;\n", 3, "Missing coefficient on rhs of constraint\n"},
+        {oneLine + "+1 x1 >= ;\n", 3, "Missing coefficient on rhs of constraint\n"},
+        {oneLine + "+1 x1 >=\n1 ;\n", 3, "Missing coefficient on rhs of constraint\n"},
+        {oneLine + "+1 x1 >= 1\n", 3, "Semicolon missing after constraint\n"},
+        {oneLine + "+1 x1 >= 1", 3, "Semicolon missing after constraint\n"},
+        {oneLine + "+1 x1 >= 1 x ;\n", 3, "Semicolon missing after constraint\n"},
+        {oneLine + "* comment\n+1 x2 >= 1.5 ;\n", 4, "Semicolon missing after constraint\n"},
+        {head + "+2147483648 x1 >= 1 ;\n", 2, "Coefficient out of range\n"},
+        {head + "-2147483648 x1 >= 1 ;\n", 2, "Coefficient out of range\n"},
+        {head + "min: +99999999999 x1 ;\n", 2, "Coefficient out of range\n"},
+        {head + "+1 x1 >= 9223372036854775808 ;\n", 2, "Coefficient out of range\n"},
+        {head + "+1 x1 >= -9223372036854775809 ;\n", 2, "Coefficient out of range\n"},
+        {head + "-1 x1 >= 9223372036854775807 ;\n", 2, "Coefficient out of range\n"},
+        {head + "+1 x1 = 9223372036854775807 ;\n", 2, "Coefficient out of range\n"},
+        {oneLine + std::string("+1 x1 >= \0 1 ;\n", 15), 3, "Unexpected NUL character!"},
+    };
+}
+
+} // namespace opb
+
+#endif

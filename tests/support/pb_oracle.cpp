@@ -1,0 +1,227 @@
+#include "support/pb_oracle.h"
+
+#include <algorithm>
+#include <sstream>
+#include <stdexcept>
+
+namespace oracle {
+
+namespace {
+
+template <class IsTrue> int64_t sumValue(const PbSum& sum, IsTrue isTrue) {
+    int64_t v = 0;
+    for (const PbTerm& t : sum) {
+        if (isTrue(t.var) != t.negated) v += t.coef;
+    }
+    return v;
+}
+
+template <class IsTrue> bool satisfiedBy(const PbProblem& p, IsTrue isTrue) {
+    for (const PbConstraint& c : p.constraints) {
+        const int64_t v = sumValue(c.sum, isTrue);
+        if (c.relation == PbRelation::equal ? v != c.rhs : v < c.rhs) return false;
+    }
+    return true;
+}
+
+auto maskReader(uint64_t a) {
+    return [a](int v) { return ((a >> (v - 1)) & 1) != 0; };
+}
+auto modelReader(const std::vector<bool>& m) {
+    return [&m](int v) { return size_t(v) < m.size() && m[size_t(v)]; };
+}
+
+} // namespace
+
+int64_t valueOf(const PbSum& sum, uint64_t assignment) {
+    return sumValue(sum, maskReader(assignment));
+}
+bool satisfies(const PbProblem& p, uint64_t assignment) {
+    return satisfiedBy(p, maskReader(assignment));
+}
+int64_t valueOf(const PbSum& sum, const std::vector<bool>& model) {
+    return sumValue(sum, modelReader(model));
+}
+bool satisfies(const PbProblem& p, const std::vector<bool>& model) {
+    return satisfiedBy(p, modelReader(model));
+}
+
+namespace {
+
+std::string blank(Rng* style) {
+    if (!style) return " ";
+    static const char* const blanks[] = {" ", " ", " ", "  ", "\t"};
+    return blanks[style->range(0, 4)];
+}
+
+std::string termText(const PbTerm& t, Rng* style) {
+    std::string s;
+    const bool plus = !style || style->range(0, 3) != 0;
+    if (t.coef < 0)
+        s += std::to_string(t.coef);
+    else
+        s += (plus ? "+" : "") + std::to_string(t.coef);
+    if (style) {
+        switch (style->range(0, 3)) {
+        case 0:
+            s += "*";
+            break;
+        case 1:
+            s += blank(style) + "*" + blank(style);
+            break;
+        default:
+            s += blank(style);
+        }
+    } else {
+        s += " ";
+    }
+    return s + (t.negated ? "~x" : "x") + std::to_string(t.var);
+}
+
+std::string sumText(const PbSum& sum, Rng* style) {
+    std::string s;
+    for (const PbTerm& t : sum) s += termText(t, style) + blank(style);
+    return s;
+}
+
+void maybeComment(std::string& out, Rng* style) {
+    if (style && style->range(0, 9) == 0) out += "* a comment line\n";
+}
+
+} // namespace
+
+std::string toOpb(const PbProblem& p, Rng* style, bool extraFields) {
+    int equalities = 0;
+    for (const PbConstraint& c : p.constraints) equalities += c.relation == PbRelation::equal;
+    std::string out = "* #variable= " + std::to_string(p.vars) +
+                      " #constraint= " + std::to_string(p.constraints.size());
+    if (extraFields) out += " #equal= " + std::to_string(equalities) + " intsize= 8";
+    out += "\n";
+    maybeComment(out, style);
+    if (p.hasObjective) {
+        out += "min:" + blank(style) + sumText(p.objective, style) + ";\n";
+        maybeComment(out, style);
+    }
+    for (const PbConstraint& c : p.constraints) {
+        out += sumText(c.sum, style) + (c.relation == PbRelation::equal ? "=" : ">=") +
+               blank(style) + std::to_string(c.rhs) + blank(style) + ";\n";
+        maybeComment(out, style);
+    }
+    return out;
+}
+
+namespace {
+
+PbSum randomSum(Rng& rng, const PbGenOptions& o, int minTerms) {
+    PbSum sum;
+    const int n = rng.range(minTerms, o.maxTerms);
+    for (int i = 0; i != n; ++i) {
+        PbTerm t;
+        t.var = rng.range(1, o.vars);
+        t.negated = rng.range(1, 100) <= o.negatedPercent;
+        t.coef = rng.range(1, 100) <= o.zeroPercent ? 0 : rng.range(1, o.maxCoef);
+        if (rng.range(1, 100) <= o.negativePercent) t.coef = -t.coef;
+        sum.push_back(t);
+    }
+    return sum;
+}
+
+} // namespace
+
+PbProblem randomPb(Rng& rng, const PbGenOptions& o) {
+    if (o.vars < 1 || o.vars > maxPbVars) throw std::invalid_argument("randomPb: vars");
+    PbProblem p;
+    p.vars = o.vars;
+    p.hasObjective = rng.range(1, 100) <= o.objectivePercent;
+    if (p.hasObjective) p.objective = randomSum(rng, o, 0);
+    for (int i = 0; i != o.constraints; ++i) {
+        PbConstraint c;
+        c.sum = randomSum(rng, o, 1);
+        // The range of the sum: each term adds its coefficient or nothing.
+        int64_t lo = 0, hi = 0;
+        for (const PbTerm& t : c.sum) (t.coef < 0 ? lo : hi) += t.coef;
+        c.relation = rng.range(1, 100) <= o.equalPercent ? PbRelation::equal : PbRelation::atLeast;
+        if (c.relation == PbRelation::equal) {
+            // Mostly a value that some assignment reaches.
+            const uint64_t a = (uint64_t(rng.next()) << 16) ^ rng.next();
+            c.rhs = rng.range(0, 3) != 0 ? valueOf(c.sum, a) : lo + rng.range(0, int(hi - lo));
+        } else {
+            c.rhs = lo - 1 + rng.range(0, int(hi - lo) + 2);
+        }
+        p.constraints.push_back(c);
+    }
+    return p;
+}
+
+std::vector<uint64_t> pbModels(const PbProblem& p) {
+    if (p.vars > maxPbVars) throw std::invalid_argument("pbModels: too many variables");
+    std::vector<uint64_t> models;
+    for (uint64_t a = 0; a != (uint64_t(1) << p.vars); ++a) {
+        if (satisfies(p, a)) models.push_back(a);
+    }
+    return models;
+}
+
+PbOptimum pbOptimum(const PbProblem& p) {
+    PbOptimum r;
+    for (uint64_t a : pbModels(p)) {
+        const int64_t v = valueOf(p.objective, a);
+        if (!r.satisfiable || v < r.value) {
+            r.satisfiable = true;
+            r.value = v;
+            r.optimal.clear();
+        }
+        if (v == r.value) r.optimal.push_back(a);
+    }
+    return r;
+}
+
+bool readPbModel(const std::string& line, int vars, std::vector<bool>& model, std::string& err) {
+    model.assign(size_t(vars) + 1, false);
+    if (line.rfind("v ", 0) != 0) {
+        err = "not a model line: " + line;
+        return false;
+    }
+    std::istringstream in(line.substr(2));
+    std::vector<bool> seen(size_t(vars) + 1, false);
+    int count = 0;
+    for (std::string w; in >> w;) {
+        const bool negative = w[0] == '-';
+        const std::string name = w.substr(negative ? 1 : 0);
+        int v = 0;
+        bool digits = name.size() > 1 && name[0] == 'x';
+        for (size_t i = 1; digits && i != name.size(); ++i) {
+            digits = name[i] >= '0' && name[i] <= '9' && v < 1000000;
+            v = v * 10 + (name[i] - '0');
+        }
+        if (!digits || v < 1 || v > vars || seen[size_t(v)]) {
+            err = "bad or repeated literal '" + w + "'";
+            return false;
+        }
+        seen[size_t(v)] = true;
+        ++count;
+        model[size_t(v)] = !negative;
+    }
+    if (count != vars) {
+        err = "model with " + std::to_string(count) + " of " + std::to_string(vars) + " variables";
+        return false;
+    }
+    return true;
+}
+
+PrintedPb parsePbOutput(const std::string& out) {
+    PrintedPb printed;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("o ", 0) == 0) {
+            printed.objectives.push_back(std::stoll(line.substr(2)));
+        } else if (line.rfind("v ", 0) == 0) {
+            printed.vLines.push_back(line);
+        } else if (line.rfind("s ", 0) == 0) {
+            printed.results.push_back(line.substr(2));
+        }
+    }
+    return printed;
+}
+
+} // namespace oracle
