@@ -100,9 +100,9 @@ public:
     Var var() const { return lit_.var(); }
 
     ValueRep value() const { return ValueRep(val_); }
-    // Strengthens the value: free takes any value, weakly true takes true,
-    // and weakly true on an ignored node means true. False on a conflict;
-    // asking for weakly true on a true node is no conflict.
+    // Strengthens the value: free takes any value, weakly true takes true.
+    // False on a conflict; asking for weakly true on a true node is no
+    // conflict.
     bool setValue(ValueRep v);
     void clearValue() { val_ = value_free; }
 
@@ -127,11 +127,6 @@ private:
     uint32 ignore_ : 1;
 };
 
-// Combines the values of a node a that becomes equivalent to node r: a true
-// or false a decides, a free r takes a's value, else a takes r's. False if
-// the values contradict.
-bool mergeValues(PrgNode& a, PrgNode& r);
-
 // An atom; its identifier is its position in the builder's atom list.
 class PrgAtomNode : public PrgNode {
 public:
@@ -139,6 +134,14 @@ public:
     // Bodies in which it occurs negatively (only kept with equivalence preprocessing).
     VarVec negDep;
     VarVec preds; // bodies of the rules that have the atom as head
+
+    // As PrgNode::setValue, but an atom with an unconditional support
+    // (ignore) that must be true is true: it needs no further support.
+    // Bodies have no such shortcut: a merged body's ignore says nothing about
+    // its support, and a weakly true body keeps needing its positive goals.
+    bool setValue(ValueRep v) {
+        return PrgNode::setValue(v == value_weak_true && ignore() ? value_true : v);
+    }
 
     // Forces a decided value, then adds the support clause (~a, b1, ..., bk)
     // over the bodies with a variable (the others leave preds) and (a, ~b)
@@ -211,6 +214,12 @@ private:
         Extended* ext_; // cardinality, weight
     };
 };
+
+// Combines the values of a node a that becomes equivalent to node r: a true
+// or false a decides, a free r takes a's value, else a takes r's. False if
+// the values contradict.
+bool mergeValues(PrgAtomNode& a, PrgAtomNode& r);
+bool mergeValues(PrgBodyNode& a, PrgBodyNode& r);
 
 // A minimize statement: its (literal, weight) pairs as simplified.
 struct MinimizeRule {
@@ -449,7 +458,6 @@ template <class P> uint32 BodyIndex::find(uint32 hash, P pred) const {
 }
 
 inline bool PrgNode::setValue(ValueRep v) {
-    if (v == value_weak_true && ignore()) v = value_true;
     const ValueRep cur = value();
     if (cur == value_free || cur == v || (cur == value_weak_true && v == value_true)) {
         val_ = v;

@@ -437,12 +437,17 @@ bool ProgramBuilder::mergeEqAtoms(Var a, Var eq) {
     return true;
 }
 
-bool mergeValues(PrgNode& a, PrgNode& r) {
+namespace {
+template <class Node> bool combineValues(Node& a, Node& r) {
     if (a.value() == r.value()) return true;
     if (a.value() == value_true || a.value() == value_false) return r.setValue(a.value());
     if (r.value() == value_free) return r.setValue(a.value());
     return a.setValue(r.value());
 }
+} // namespace
+
+bool mergeValues(PrgAtomNode& a, PrgAtomNode& r) { return combineValues(a, r); }
+bool mergeValues(PrgBodyNode& a, PrgBodyNode& r) { return combineValues(a, r); }
 
 // Everything of endProgram before the translation.
 bool ProgramBuilder::preprocessProgram(Solver& s, bool backprop) {
