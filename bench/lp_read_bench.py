@@ -5,15 +5,18 @@ in DIMACS CNF, with the same number of literals in the bodies of the rules as
 in the clauses, and compares Corvane's time and peak memory for
 
   - the program: reading and building the program graph (the "Reading" line
-    of --verbose=2) and, for the whole run, also preprocessing it, after
-    which this build stops with its error for missing answer sets;
+    of --verbose=2, from a run that the time limit stops in the search) and,
+    for the whole run, also preprocessing and translating it (--pre: the run
+    stops before the search);
   - the CNF: reading it with the DIMACS reader and setting up the solver
     (--pre: the run stops after preprocessing).
 
 Each run is a process of its own, measured with /usr/bin/time (CPU time
 and maximum resident set size).
 
-    bench/lp_read_bench.py [--vertices N] [--colours K] [--runs R]
+    bench/lp_read_bench.py [--vertices N] [--colours K] [--runs R] [--corvane PATH]
+
+--corvane measures that executable instead of building the worktree's.
 """
 
 import argparse
@@ -24,7 +27,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_bench import build_corvane, median  # noqa: E402
+from run_bench import ROOT, build_corvane, median  # noqa: E402
 
 
 def generate(lp_path, cnf_path, vertices, colours, edges, seed):
@@ -60,6 +63,11 @@ def generate(lp_path, cnf_path, vertices, colours, edges, seed):
     return len(rules), len(clauses)
 
 
+# Seconds a program run may take to read and prepare the program before the
+# search: the search of this problem does not end soon.
+READ_LIMIT = 5
+
+
 def run(cmd):
     """Runs cmd under /usr/bin/time; returns (output, cpu seconds, peak MB)."""
     p = subprocess.run(["/usr/bin/time", "-f", "TIME %U %S %M"] + cmd,
@@ -84,9 +92,10 @@ def main():
     ap.add_argument("--colours", type=int, default=3)
     ap.add_argument("--edges", type=int, default=266667)
     ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--corvane", help="executable to measure (default: build the worktree's)")
     args = ap.parse_args()
-    corvane = build_corvane()
-    base = os.path.join(os.path.dirname(corvane), "colouring_%d_%d_%d" %
+    corvane = os.path.abspath(args.corvane) if args.corvane else build_corvane()
+    base = os.path.join(ROOT, "build-bench", "colouring_%d_%d_%d" %
                         (args.vertices, args.colours, args.edges))
     lp_path, cnf_path = base + ".lp", base + ".cnf"
     if not (os.path.exists(lp_path) and os.path.exists(cnf_path)):
@@ -98,8 +107,9 @@ def main():
     lp_read, lp_total, lp_mem = [], [], []
     cnf_read, cnf_total, cnf_mem = [], [], []
     for _ in range(args.runs):
-        out, cpu, mem = run([corvane, "--verbose=2", lp_path])
+        out, _, _ = run([corvane, "--verbose=2", "--time-limit=%d" % READ_LIMIT, lp_path])
         lp_read.append(printed_time(out, "Reading"))
+        out, cpu, mem = run([corvane, "--pre", lp_path])
         lp_total.append(cpu)
         lp_mem.append(mem)
         out, cpu, mem = run([corvane, "--pre", "--verbose=2", cnf_path])
