@@ -64,7 +64,7 @@ uint32 Preprocessor::bodyRep(uint32 id) {
 // twice, and the entry of a body merged into bodyId stands for bodyId, whose
 // heads it handed over.
 void Preprocessor::removePred(Var a, uint32 bodyId) {
-    VarVec& preds = atom(a).preds;
+    NodeList& preds = atom(a).preds;
     preds.erase(
         std::remove_if(preds.begin(), preds.end(), [&](uint32 b) { return bodyRep(b) == bodyId; }),
         preds.end());
@@ -99,7 +99,7 @@ bool Preprocessor::applyCompute(uint32 from, bool markBodies) {
             continue;
         }
         if (!atom(a).setValue(value_false)) return false;
-        VarVec preds;
+        NodeList preds;
         preds.swap(atom(a).preds);
         for (uint32 id : preds) {
             PrgBodyNode& b = body(id);
@@ -167,7 +167,7 @@ bool Preprocessor::preprocessEq(uint32 maxPass) {
         p.vars_.shrink(1);
         falseVar_ = 0;
         litToAtom_.clear();
-        for (PrgAtomNode& a : p.atoms_) a.clearLiteral();
+        for (Var a = 0; a != p.numAtoms(); ++a) atom(a).clearLiteral();
         for (PrgBodyNode* b : p.bodies_) b->clearLiteral();
         if (!classifyProgram(stop)) return false;
     } while (stop != p.numAtoms());
@@ -450,7 +450,7 @@ void Preprocessor::visitDeps(Var id, Var r, bool posDeps) {
     const bool decided = v == value_true || v == value_false || merged;
     const bool moves =
         merged && v != value_true && v != value_false && (posDeps || v != value_weak_true);
-    VarVec deps;
+    NodeList deps;
     deps.swap(posDeps ? atom(id).posDep : atom(id).negDep);
     uint32 j = 0;
     for (uint32 i = 0; i != deps.size(); ++i) {
@@ -470,7 +470,7 @@ void Preprocessor::visitDeps(Var id, Var r, bool posDeps) {
         if (decided) st |= resimplifyBit;
         if (moves) {
             st |= headsChangedBit;
-            VarVec& to = posDeps ? atom(r).posDep : atom(r).negDep;
+            NodeList& to = posDeps ? atom(r).posDep : atom(r).negDep;
             if (std::find(to.begin(), to.end(), d) == to.end()) to.push_back(d);
         }
         deps[j++] = d;
@@ -607,7 +607,7 @@ bool Preprocessor::simplifyBody(uint32 id, uint32& oldHash, uint32& newHash) {
             continue;
         }
         if (g.var() != g0.var()) {
-            VarVec& deps = g.sign() ? atom(g.var()).negDep : atom(g.var()).posDep;
+            NodeList& deps = g.sign() ? atom(g.var()).negDep : atom(g.var()).posDep;
             if (std::find(deps.begin(), deps.end(), id) == deps.end()) deps.push_back(id);
         }
         goals_.push_back(WeightLiteral{g, w});
@@ -742,7 +742,7 @@ bool Preprocessor::simplifyHeads(uint32 id) {
 // merged body is replaced by the body it was merged into). False if a must
 // be true but has no rule left.
 bool Preprocessor::simplifyBodies(Var a) {
-    VarVec& preds = atom(a).preds;
+    NodeList& preds = atom(a).preds;
     uint32 j = 0;
     for (uint32 i = 0; i != preds.size(); ++i) {
         const uint32 id = bodyRep(preds[i]);
