@@ -5,15 +5,21 @@ in DIMACS CNF, with the same number of literals in the bodies of the rules as
 in the clauses, and compares Corvane's time and peak memory for
 
   - the program: reading and building the program graph (the "Reading" line
-    of --verbose=2) and, for the whole run, also preprocessing it, after
-    which this build stops with its error for missing answer sets;
+    of --verbose=2, from a run that the time limit stops in the search) and,
+    for the whole run, also preprocessing and translating it (--pre: the run
+    stops before the search);
+  - the program graph alone: the peak memory of reading and building it,
+    from a copy of the program whose compute statement also lists atom 1
+    under B+, which ends the run as soon as the program is read;
   - the CNF: reading it with the DIMACS reader and setting up the solver
     (--pre: the run stops after preprocessing).
 
 Each run is a process of its own, measured with /usr/bin/time (CPU time
 and maximum resident set size).
 
-    bench/lp_read_bench.py [--vertices N] [--colours K] [--runs R]
+    bench/lp_read_bench.py [--vertices N] [--colours K] [--runs R] [--corvane PATH]
+
+--corvane measures that executable instead of building the worktree's.
 """
 
 import argparse
@@ -24,7 +30,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_bench import build_corvane, median  # noqa: E402
+from run_bench import ROOT, build_corvane, median  # noqa: E402
 
 
 def generate(lp_path, cnf_path, vertices, colours, edges, seed):
@@ -56,8 +62,25 @@ def generate(lp_path, cnf_path, vertices, colours, edges, seed):
         lp.write("0\n")
         lp.writelines("%d c(%d,%d)\n" % (v * colours + k + 2, v, k)
                       for v in range(vertices) for k in range(colours))
-        lp.write("0\nB+\n0\nB-\n1\n0\n1\n")
+        lp.write(COMPUTE)
     return len(rules), len(clauses)
+
+
+COMPUTE = "0\nB+\n0\nB-\n1\n0\n1\n"
+CONFLICTING_COMPUTE = "0\nB+\n1\n0\nB-\n1\n0\n1\n"
+
+
+def write_conflicting_copy(lp_path, copy_path):
+    with open(lp_path) as f:
+        text = f.read()
+    assert text.endswith(COMPUTE)
+    with open(copy_path, "w") as f:
+        f.write(text[: -len(COMPUTE)] + CONFLICTING_COMPUTE)
+
+
+# Seconds a program run may take to read and prepare the program before the
+# search: the search of this problem does not end soon.
+READ_LIMIT = 5
 
 
 def run(cmd):
@@ -84,9 +107,10 @@ def main():
     ap.add_argument("--colours", type=int, default=3)
     ap.add_argument("--edges", type=int, default=266667)
     ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--corvane", help="executable to measure (default: build the worktree's)")
     args = ap.parse_args()
-    corvane = build_corvane()
-    base = os.path.join(os.path.dirname(corvane), "colouring_%d_%d_%d" %
+    corvane = os.path.abspath(args.corvane) if args.corvane else build_corvane()
+    base = os.path.join(ROOT, "build-bench", "colouring_%d_%d_%d" %
                         (args.vertices, args.colours, args.edges))
     lp_path, cnf_path = base + ".lp", base + ".cnf"
     if not (os.path.exists(lp_path) and os.path.exists(cnf_path)):
@@ -95,13 +119,18 @@ def main():
     else:
         rules = 2 * args.vertices + args.edges * args.colours
         clauses = args.vertices + args.edges * args.colours
-    lp_read, lp_total, lp_mem = [], [], []
+    built_path = base + "_conflicting.lp"
+    if not os.path.exists(built_path):
+        write_conflicting_copy(lp_path, built_path)
+    lp_read, lp_total, lp_mem, built_mem = [], [], [], []
     cnf_read, cnf_total, cnf_mem = [], [], []
     for _ in range(args.runs):
-        out, cpu, mem = run([corvane, "--verbose=2", lp_path])
+        out, _, _ = run([corvane, "--verbose=2", "--time-limit=%d" % READ_LIMIT, lp_path])
         lp_read.append(printed_time(out, "Reading"))
+        out, cpu, mem = run([corvane, "--pre", lp_path])
         lp_total.append(cpu)
         lp_mem.append(mem)
+        built_mem.append(run([corvane, built_path])[2])
         out, cpu, mem = run([corvane, "--pre", "--verbose=2", cnf_path])
         cnf_read.append(printed_time(out, "Reading") + printed_time(out, "Preprocessing"))
         cnf_total.append(cpu)
@@ -109,7 +138,8 @@ def main():
     print("program: %s (%d rules, %.0f MB)" % (lp_path, rules, os.path.getsize(lp_path) / 1e6))
     print("cnf:     %s (%d clauses, %.0f MB)" % (cnf_path, clauses, os.path.getsize(cnf_path) / 1e6))
     print("medians of %d runs" % args.runs)
-    print("  lparse read + build:             %.3f s" % median(lp_read))
+    print("  lparse read + build:             %.3f s, peak %.0f MB" %
+          (median(lp_read), median(built_mem)))
     print("  lparse process (+ preprocessing): %.3f s CPU, peak %.0f MB" %
           (median(lp_total), median(lp_mem)))
     print("  dimacs read + setup:             %.3f s" % median(cnf_read))
@@ -117,7 +147,8 @@ def main():
           (median(cnf_total), median(cnf_mem)))
     print("ratio read + build / dimacs read:  %.2f" % (median(lp_read) / max(median(cnf_read), 1e-9)))
     print("ratio process time:                %.2f" % (median(lp_total) / max(median(cnf_total), 1e-9)))
-    print("ratio peak memory:                 %.2f" % (median(lp_mem) / max(median(cnf_mem), 1e-9)))
+    print("ratio peak memory read + build:    %.2f" % (median(built_mem) / max(median(cnf_mem), 1e-9)))
+    print("ratio peak memory process:         %.2f" % (median(lp_mem) / max(median(cnf_mem), 1e-9)))
 
 
 if __name__ == "__main__":

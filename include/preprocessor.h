@@ -35,6 +35,8 @@ private:
     PrgAtomNode& atom(Var a) { return prg_.atoms_[a]; }
     PrgBodyNode& body(uint32 b) { return *prg_.bodies_[b]; }
     Var rep(Var a) { return prg_.getEqAtom(a); }
+    // The end of a body's eq chain.
+    uint32 bodyRep(uint32 id);
     // The solver literal of a goal: its atom's literal, complemented for a
     // negative goal.
     Literal solverLit(Literal goal);
@@ -47,6 +49,7 @@ private:
     bool simplifyClassifiedProgram(uint32& stop);
     uint32 addBodyVar(uint32 id);
     Var addAtomVar(Var id, uint32 bodyId);
+    bool mayMerge(Var eq, const PrgBodyNode& b);
     void visitDeps(Var id, Var r, bool posDeps);
     void mergeBodies(uint32 id, uint32 eqId);
     bool allowMerge(uint32 id, uint32 other);
@@ -62,6 +65,11 @@ private:
     bool reclassify(Var a);
     void makeBasic(PrgBodyNode& b);
     void removePred(Var a, uint32 bodyId);
+#ifndef NDEBUG
+    // Each body with a variable is in the preds of each of its heads, and
+    // each pred of an atom has the atom as head, through the representatives.
+    bool predsMirrorHeads();
+#endif
 
     ProgramBuilder& prg_;
     VarVec queue_;                          // bodies to visit, taken from the front

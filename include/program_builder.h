@@ -3,6 +3,7 @@
 
 #include "program_rule.h"
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,7 +26,8 @@ public:
         Literal lit;
     };
     typedef std::pair<Var, Atom> value_type;
-    typedef std::vector<value_type> EntryVec;
+    // A deque: the table grows by blocks, without copying it on the way.
+    typedef std::deque<value_type> EntryVec;
     typedef EntryVec::iterator iterator;
     typedef EntryVec::const_iterator const_iterator;
 
@@ -73,6 +75,60 @@ private:
     uint32 sortedEnd_;
 };
 
+// A list of node identifiers, as kept by every atom and body: most lists of
+// a large program hold one or two entries (an atom's rule, a body's head), so
+// up to two entries are stored in place and only longer lists get a block of
+// their own. 12 bytes: the size with the block flag, then either the entries
+// or the block (its capacity, then the entries).
+class NodeList {
+public:
+    typedef Var* iterator;
+    typedef const Var* const_iterator;
+
+    NodeList() : size_(0), raw_{0, 0} {}
+    NodeList(const NodeList&) = delete;
+    NodeList& operator=(const NodeList&) = delete;
+    NodeList(NodeList&& o) noexcept : NodeList() { swap(o); }
+    NodeList& operator=(NodeList&& o) noexcept {
+        swap(o);
+        return *this;
+    }
+    ~NodeList() { freeMemory(); }
+
+    uint32 size() const { return size_ & sizeMask; }
+    bool empty() const { return size() == 0; }
+    Var* begin() { return data(); }
+    Var* end() { return data() + size(); }
+    const Var* begin() const { return data(); }
+    const Var* end() const { return data() + size(); }
+    Var& operator[](uint32 i) { return data()[i]; }
+    Var operator[](uint32 i) const { return data()[i]; }
+    Var back() const { return data()[size() - 1]; }
+
+    void push_back(Var x);
+    void pop_back() { --size_; }
+    // Keeps the first n entries (n at most the size).
+    void resize(uint32 n) { size_ = (size_ & blockFlag) | n; }
+    void clear() { resize(0); }
+    iterator erase(iterator first, iterator last);
+    // Releases the block as well.
+    void freeMemory();
+    void swap(NodeList& o) noexcept;
+
+private:
+    static constexpr uint32 blockFlag = 1u << 31;
+    static constexpr uint32 sizeMask = blockFlag - 1;
+    bool inBlock() const { return (size_ & blockFlag) != 0; }
+    // block[0] is the capacity, the entries follow.
+    Var* block() const;
+    void setBlock(Var* b);
+    Var* data() { return inBlock() ? block() + 1 : raw_; }
+    const Var* data() const { return inBlock() ? block() + 1 : raw_; }
+
+    uint32 size_;
+    Var raw_[2]; // the entries, or the block's address
+};
+
 // What atom and body nodes share: the solver literal that stands for the
 // node, its value and the marks of preprocessing and of the SCC computation.
 //
@@ -101,9 +157,9 @@ public:
     Var var() const { return lit_.var(); }
 
     ValueRep value() const { return ValueRep(val_); }
-    // Strengthens the value: free takes any value, weakly true takes true,
-    // and weakly true on an ignored node means true. False on a conflict;
-    // asking for weakly true on a true node is no conflict.
+    // Strengthens the value: free takes any value, weakly true takes true.
+    // False on a conflict; asking for weakly true on a true node is no
+    // conflict.
     bool setValue(ValueRep v);
     void clearValue() { val_ = value_free; }
 
@@ -128,24 +184,29 @@ private:
     uint32 ignore_ : 1;
 };
 
-// Combines the values of a node a that becomes equivalent to node r: a true
-// or false a decides, a free r takes a's value, else a takes r's. False if
-// the values contradict.
-bool mergeValues(PrgNode& a, PrgNode& r);
-
 // An atom; its identifier is its position in the builder's atom list.
 class PrgAtomNode : public PrgNode {
 public:
-    VarVec posDep; // bodies in which the atom occurs positively
+    NodeList posDep; // bodies in which the atom occurs positively
     // Bodies in which it occurs negatively (only kept with equivalence preprocessing).
-    VarVec negDep;
-    VarVec preds; // bodies of the rules that have the atom as head
+    NodeList negDep;
+    NodeList preds; // bodies of the rules that have the atom as head
+
+    // As PrgNode::setValue, but an atom with an unconditional support
+    // (ignore) that must be true is true: it needs no further support.
+    // Bodies have no such shortcut: a merged body's ignore says nothing about
+    // its support, and a weakly true body keeps needing its positive goals.
+    bool setValue(ValueRep v) {
+        return PrgNode::setValue(v == value_weak_true && ignore() ? value_true : v);
+    }
 
     // Forces a decided value, then adds the support clause (~a, b1, ..., bk)
     // over the bodies with a variable (the others leave preds) and (a, ~b)
     // for each of them that is not a choice body. False on a conflict.
     bool toConstraint(Solver& s, ClauseCreator& cc, ProgramBuilder& prg);
 };
+
+static_assert(sizeof(PrgAtomNode) == 48, "an atom node and its three lists");
 
 // A body: the conjunction (basic, choice) or the aggregate (cardinality,
 // weight) of its goals, shared by every rule with this body. A goal is the
@@ -195,7 +256,7 @@ public:
     bool toConstraint(Solver& s, ClauseCreator& cc, ProgramBuilder& prg);
     bool addPredecessorClauses(Solver& s, ClauseCreator& cc, ProgramBuilder& prg);
 
-    VarVec heads;
+    NodeList heads;
 
 private:
     friend class Preprocessor;
@@ -212,6 +273,13 @@ private:
         Extended* ext_; // cardinality, weight
     };
 };
+static_assert(sizeof(PrgBodyNode) == 40, "the header of a body block");
+
+// Combines the values of a node a that becomes equivalent to node r: a true
+// or false a decides, a free r takes a's value, else a takes r's. False if
+// the values contradict.
+bool mergeValues(PrgAtomNode& a, PrgAtomNode& r);
+bool mergeValues(PrgBodyNode& a, PrgBodyNode& r);
 
 // A minimize statement: its (literal, weight) pairs as simplified.
 struct MinimizeRule {
@@ -315,8 +383,8 @@ private:
 // prepares it for the translation into solver constraints.
 //
 // Atoms are created on first mention, in any order; atom 0 is reserved and
-// true once the program is found conflicting. Atom nodes live in one array:
-// a reference to one stays valid until the next atom is added.
+// true once the program is found conflicting. Atom nodes never move: a
+// reference to one stays valid until the program is disposed of.
 class ProgramBuilder {
 public:
     enum ExtendedRuleMode {
@@ -387,7 +455,7 @@ public:
     void disposeProgram(bool full);
 
     const PreproStats& stats() const { return stats_; }
-    uint32 numAtoms() const { return static_cast<uint32>(atoms_.size()); }
+    uint32 numAtoms() const { return atoms_.size(); }
     uint32 numBodies() const { return bodies_.size(); }
     PrgAtomNode* getAtom(Var a) { return &atoms_[a]; }
     const PrgAtomNode* getAtom(Var a) const { return &atoms_[a]; }
@@ -401,6 +469,25 @@ public:
 
 private:
     friend class Preprocessor;
+    // Atom nodes in pages of a fixed size: adding atoms moves no node, and at
+    // most one page is partly unused. The pages missing for an atom come in
+    // one allocation, so an absurd atom fails at once.
+    class AtomStore {
+    public:
+        uint32 size() const { return size_; }
+        PrgAtomNode& operator[](Var a) { return pages_[a >> pageBits][a & pageMask]; }
+        const PrgAtomNode& operator[](Var a) const { return pages_[a >> pageBits][a & pageMask]; }
+        // Appends fresh nodes up to n.
+        void grow(uint32 n);
+        void clear();
+
+    private:
+        static constexpr uint32 pageBits = 10;
+        static constexpr uint32 pageMask = (1u << pageBits) - 1;
+        std::vector<PrgAtomNode*> pages_;
+        std::vector<std::unique_ptr<PrgAtomNode[]>> runs_; // own the pages
+        uint32 size_ = 0;
+    };
     // Body blocks in large chunks: no allocation per body, no pointer moves.
     class NodeStore {
     public:
@@ -431,7 +518,7 @@ private:
     BodyIndex bodyIndex_;
     NodeStore store_;
     vek_lib::pod_vector<PrgBodyNode*> bodies_;
-    std::vector<PrgAtomNode> atoms_;
+    AtomStore atoms_;
     VarVec initialSupp_; // bodies supported when created, and those found supported later
     LitVec compute_;
     VarList vars_;
@@ -454,7 +541,6 @@ template <class P> uint32 BodyIndex::find(uint32 hash, P pred) const {
 }
 
 inline bool PrgNode::setValue(ValueRep v) {
-    if (v == value_weak_true && ignore()) v = value_true;
     const ValueRep cur = value();
     if (cur == value_free || cur == v || (cur == value_weak_true && v == value_true)) {
         val_ = v;

@@ -34,7 +34,7 @@ PrgNode* ProgramBuilder::CycleChecker::nodeOf(NodeRef n) const {
 
 bool ProgramBuilder::CycleChecker::successor(NodeRef n, uint32 i, NodeRef& out) const {
     if (n.isBody) {
-        const VarVec& heads = prg_.getBody(n.id)->heads;
+        const NodeList& heads = prg_.getBody(n.id)->heads;
         if (i >= heads.size()) return false;
         out = NodeRef{prg_.getEqAtom(heads[i]), false};
         return true;

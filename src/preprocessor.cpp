@@ -1,7 +1,10 @@
 #include "preprocessor.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
+#include <utility>
+#include <vector>
 
 namespace Brelt {
 
@@ -10,12 +13,14 @@ namespace {
 // that identifier.
 // clang-format off
 //   bits 0-26  body: goals whose atoms were reached in this pass (saturating)
+//   bit  27    atom: got a variable of its own in this pass
 //   bit  28    body: must be simplified again against values and equivalences
 //   bit  29    body: its heads changed
 //   bit  30    atom: reached in this pass
 //   bit  31    atom: its bodies must be looked at again
 // clang-format on
 const uint32 counterMask = (1u << 27) - 1;
+const uint32 ownVarBit = 1u << 27;
 const uint32 resimplifyBit = 1u << 28;
 const uint32 headsChangedBit = 1u << 29;
 const uint32 reachedBit = 1u << 30;
@@ -50,10 +55,19 @@ Literal Preprocessor::newBodyLit(const PrgBodyNode& b) {
     return posLit(prg_.vars_.add(Var_t::bodyVar));
 }
 
-// Every occurrence: two rules with the same body and head add the pair twice.
+uint32 Preprocessor::bodyRep(uint32 id) {
+    while (body(id).eq()) id = body(id).id();
+    return id;
+}
+
+// Every occurrence: two rules with the same body and head add the pair
+// twice, and the entry of a body merged into bodyId stands for bodyId, whose
+// heads it handed over.
 void Preprocessor::removePred(Var a, uint32 bodyId) {
-    VarVec& preds = atom(a).preds;
-    preds.erase(std::remove(preds.begin(), preds.end(), bodyId), preds.end());
+    NodeList& preds = atom(a).preds;
+    preds.erase(
+        std::remove_if(preds.begin(), preds.end(), [&](uint32 b) { return bodyRep(b) == bodyId; }),
+        preds.end());
 }
 
 // The body takes no part in the program any more: its heads lose it as a
@@ -85,7 +99,7 @@ bool Preprocessor::applyCompute(uint32 from, bool markBodies) {
             continue;
         }
         if (!atom(a).setValue(value_false)) return false;
-        VarVec preds;
+        NodeList preds;
         preds.swap(atom(a).preds);
         for (uint32 id : preds) {
             PrgBodyNode& b = body(id);
@@ -153,15 +167,41 @@ bool Preprocessor::preprocessEq(uint32 maxPass) {
         p.vars_.shrink(1);
         falseVar_ = 0;
         litToAtom_.clear();
-        for (PrgAtomNode& a : p.atoms_) a.clearLiteral();
+        for (Var a = 0; a != p.numAtoms(); ++a) atom(a).clearLiteral();
         for (PrgBodyNode* b : p.bodies_) b->clearLiteral();
         if (!classifyProgram(stop)) return false;
     } while (stop != p.numAtoms());
+    assert(predsMirrorHeads());
     for (MinimizeRule* m = p.minimize_.get(); m; m = m->next.get()) {
         for (WeightLiteral& x : m->lits) x.lit = Literal(rep(x.lit.var()), x.lit.sign());
     }
     return true;
 }
+
+#ifndef NDEBUG
+bool Preprocessor::predsMirrorHeads() {
+    typedef std::pair<Var, uint32> Edge; // (atom, body), both representatives
+    std::vector<Edge> fromHeads, fromPreds;
+    for (uint32 id = 0; id != prg_.numBodies(); ++id) {
+        const PrgBodyNode& b = body(id);
+        if (b.ignore() || !b.hasVar()) continue;
+        for (Var h : b.heads) {
+            if (atom(rep(h)).hasVar()) fromHeads.push_back(Edge(rep(h), id));
+        }
+    }
+    for (Var a = 1; a != prg_.numAtoms(); ++a) {
+        if (atom(a).eq() || !atom(a).hasVar()) continue;
+        for (uint32 id : atom(a).preds) {
+            if (body(bodyRep(id)).hasVar()) fromPreds.push_back(Edge(a, bodyRep(id)));
+        }
+    }
+    for (std::vector<Edge>* v : {&fromHeads, &fromPreds}) {
+        std::sort(v->begin(), v->end());
+        v->erase(std::unique(v->begin(), v->end()), v->end());
+    }
+    return fromHeads == fromPreds;
+}
+#endif
 
 bool Preprocessor::classifyProgram(uint32& stop) {
     VarVec& supp = prg_.initialSupp_;
@@ -188,7 +228,8 @@ bool Preprocessor::classifyProgram(uint32& stop) {
                     nodeState_[d] |= headsChangedBit;
                 }
                 if (d != id) {
-                    body(d).heads.push_back(f);
+                    // h, not f: simplifyHeads of d moves h's pred entry to f.
+                    body(d).heads.push_back(h);
                     nodeState_[f] |= recheckBit;
                 }
             }
@@ -365,6 +406,7 @@ Var Preprocessor::addAtomVar(Var id, uint32 bodyId) {
     const bool choice = b.type() == PrgBodyNode::choiceBody;
     if (choice || (!bodyTrue && a.preds.size() > 1)) {
         a.setLiteral(posLit(prg_.vars_.add(Var_t::atomVar)));
+        st |= ownVarBit;
     } else {
         a.setLiteral(b.literal());
         ++prg_.stats_.eqOther;
@@ -379,13 +421,24 @@ Var Preprocessor::addAtomVar(Var id, uint32 bodyId) {
     uint32& e = litEntry(a.literal());
     if (e >= noAtom) {
         e = (id << 1) | (e & bodyUseBit);
-    } else if ((e >> 1) != id) {
+    } else if ((e >> 1) != id && mayMerge(e >> 1, b)) {
         if (!prg_.mergeEqAtoms(id, e >> 1)) ok_ = false;
         r = rep(id);
     }
     visitDeps(id, r, true);
     visitDeps(id, r, false);
     return r;
+}
+
+// An atom that shares the literal of its only body b already has that
+// literal as its completion; it may become an alias of the atom eq with the
+// same literal unless eq has a variable of its own and b would become one of
+// its rules: the clause of eq's supports would then contain eq's own literal
+// and no longer force eq to have one of them. Only b = {eq} is safe: that
+// rule needs its head and is dropped.
+bool Preprocessor::mayMerge(Var eq, const PrgBodyNode& b) {
+    if ((nodeState_[eq] & ownVarBit) == 0) return true;
+    return b.size() == 1 && !b.goal(0).sign() && rep(b.goal(0).var()) == eq;
 }
 
 // Counts atom id as a reached goal of the bodies in its posDep (posDeps) or
@@ -397,7 +450,7 @@ void Preprocessor::visitDeps(Var id, Var r, bool posDeps) {
     const bool decided = v == value_true || v == value_false || merged;
     const bool moves =
         merged && v != value_true && v != value_false && (posDeps || v != value_weak_true);
-    VarVec deps;
+    NodeList deps;
     deps.swap(posDeps ? atom(id).posDep : atom(id).negDep);
     uint32 j = 0;
     for (uint32 i = 0; i != deps.size(); ++i) {
@@ -417,7 +470,7 @@ void Preprocessor::visitDeps(Var id, Var r, bool posDeps) {
         if (decided) st |= resimplifyBit;
         if (moves) {
             st |= headsChangedBit;
-            VarVec& to = posDeps ? atom(r).posDep : atom(r).negDep;
+            NodeList& to = posDeps ? atom(r).posDep : atom(r).negDep;
             if (std::find(to.begin(), to.end(), d) == to.end()) to.push_back(d);
         }
         deps[j++] = d;
@@ -470,7 +523,7 @@ bool Preprocessor::simplifyClassifiedProgram(uint32& stop) {
         PrgAtomNode& at = atom(a);
         uint32& st = nodeState_[a];
         if (at.eq()) {
-            st &= ~(reachedBit | recheckBit);
+            st &= ~(reachedBit | recheckBit | ownVarBit);
             continue;
         }
         if (!at.hasVar()) {
@@ -493,7 +546,7 @@ bool Preprocessor::simplifyClassifiedProgram(uint32& stop) {
             }
             if (!last && reclassify(a)) stop = std::min(stop, a);
         }
-        st &= ~(reachedBit | recheckBit);
+        st &= ~(reachedBit | recheckBit | ownVarBit);
     }
     return applyCompute(computeStart, true);
 }
@@ -554,7 +607,7 @@ bool Preprocessor::simplifyBody(uint32 id, uint32& oldHash, uint32& newHash) {
             continue;
         }
         if (g.var() != g0.var()) {
-            VarVec& deps = g.sign() ? atom(g.var()).negDep : atom(g.var()).posDep;
+            NodeList& deps = g.sign() ? atom(g.var()).negDep : atom(g.var()).posDep;
             if (std::find(deps.begin(), deps.end(), id) == deps.end()) deps.push_back(id);
         }
         goals_.push_back(WeightLiteral{g, w});
@@ -689,11 +742,10 @@ bool Preprocessor::simplifyHeads(uint32 id) {
 // merged body is replaced by the body it was merged into). False if a must
 // be true but has no rule left.
 bool Preprocessor::simplifyBodies(Var a) {
-    VarVec& preds = atom(a).preds;
+    NodeList& preds = atom(a).preds;
     uint32 j = 0;
     for (uint32 i = 0; i != preds.size(); ++i) {
-        uint32 id = preds[i];
-        while (body(id).eq()) id = body(id).id();
+        const uint32 id = bodyRep(preds[i]);
         const PrgBodyNode& b = body(id);
         if ((b.ignore() && !b.eq()) || b.value() == value_false) continue;
         preds[j++] = id;

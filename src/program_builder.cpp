@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace Brelt {
@@ -32,6 +34,59 @@ uint32 AtomIndex::lowerBound(Var atom) const {
     const_iterator it = std::lower_bound(entries_.begin() + startStep_,
                                          entries_.begin() + sortedEnd_, atom, LessKey());
     return static_cast<uint32>(it - entries_.begin());
+}
+
+// ---------------------------------------------------------------------------
+// Node lists
+
+Var* NodeList::block() const {
+    Var* b;
+    std::memcpy(&b, raw_, sizeof(b));
+    return b;
+}
+
+void NodeList::setBlock(Var* b) {
+    static_assert(sizeof(b) <= sizeof(raw_), "a block address fits in place of the entries");
+    std::memcpy(raw_, &b, sizeof(b));
+    size_ |= blockFlag;
+}
+
+void NodeList::push_back(Var x) {
+    const uint32 n = size();
+    if (!inBlock() && n < 2) {
+        raw_[n] = x;
+    } else if (!inBlock() || n == block()[0]) {
+        if (n >= sizeMask / 2) throw std::bad_alloc();
+        const uint32 cap = n * 2;
+        Var* b = static_cast<Var*>(std::malloc((size_t(cap) + 1) * sizeof(Var)));
+        if (!b) throw std::bad_alloc();
+        b[0] = cap;
+        std::memcpy(b + 1, data(), n * sizeof(Var));
+        if (inBlock()) std::free(block());
+        setBlock(b);
+        b[n + 1] = x;
+    } else {
+        block()[n + 1] = x;
+    }
+    ++size_;
+}
+
+NodeList::iterator NodeList::erase(iterator first, iterator last) {
+    std::memmove(first, last, static_cast<size_t>(end() - last) * sizeof(Var));
+    size_ -= static_cast<uint32>(last - first);
+    return first;
+}
+
+void NodeList::freeMemory() {
+    if (inBlock()) std::free(block());
+    size_ = 0;
+    raw_[0] = raw_[1] = 0;
+}
+
+void NodeList::swap(NodeList& o) noexcept {
+    std::swap(size_, o.size_);
+    std::swap(raw_[0], o.raw_[0]);
+    std::swap(raw_[1], o.raw_[1]);
 }
 
 // ---------------------------------------------------------------------------
@@ -219,6 +274,26 @@ void ProgramBuilder::NodeStore::clear() {
     used_ = chunkSize;
 }
 
+void ProgramBuilder::AtomStore::grow(uint32 n) {
+    const size_t have = pages_.size() << pageBits;
+    if (n > have) {
+        const size_t missing = (n - have + pageMask) >> pageBits;
+        pages_.reserve(pages_.size() + missing);
+        runs_.reserve(runs_.size() + 1);
+        runs_.emplace_back(new PrgAtomNode[missing << pageBits]);
+        for (size_t i = 0; i != missing; ++i) {
+            pages_.push_back(runs_.back().get() + (i << pageBits));
+        }
+    }
+    if (n > size_) size_ = n;
+}
+
+void ProgramBuilder::AtomStore::clear() {
+    std::vector<PrgAtomNode*>().swap(pages_);
+    std::vector<std::unique_ptr<PrgAtomNode[]>>().swap(runs_);
+    size_ = 0;
+}
+
 ProgramBuilder::ProgramBuilder()
     : atomIndex_(nullptr), ufs_(nullptr), eqIters_(5), extMode_(ext_no), frozen_(false) {}
 
@@ -228,7 +303,7 @@ ProgramBuilder& ProgramBuilder::startProgram(AtomIndex& index, DefaultUnfoundedC
                                              uint32 eqIters) {
     disposeProgram(true);
     index.clear();
-    atoms_.emplace_back();
+    atoms_.grow(1);
     atomIndex_ = &index;
     ufs_ = ufs;
     eqIters_ = eqIters;
@@ -250,7 +325,7 @@ void ProgramBuilder::disposeProgram(bool full) {
     rule_.clear();
     stats_.reset();
     if (full) {
-        std::vector<PrgAtomNode>().swap(atoms_);
+        atoms_.clear();
         ufs_ = nullptr;
         compute_.freeMemory();
         vars_.clear();
@@ -260,12 +335,16 @@ void ProgramBuilder::disposeProgram(bool full) {
 }
 
 Var ProgramBuilder::newAtom() {
-    atoms_.emplace_back();
+    if (numAtoms() == UINT32_MAX) throw std::bad_alloc();
+    atoms_.grow(numAtoms() + 1);
     return numAtoms() - 1;
 }
 
 PrgAtomNode& ProgramBuilder::resize(Var atom) {
-    if (atom >= atoms_.size()) atoms_.resize(size_t(atom) + 1);
+    if (atom >= atoms_.size()) {
+        if (atom == UINT32_MAX) throw std::bad_alloc();
+        atoms_.grow(atom + 1);
+    }
     return atoms_[atom];
 }
 
@@ -343,8 +422,8 @@ void ProgramBuilder::addRuleImpl(PrgRule& r, const PrgRule::RData& rd) {
     PrgBodyNode* b = findOrCreateBody(r, rd, id);
     if (b->value() == value_false || rd.value == value_false) {
         for (Var h : b->heads) {
-            VarVec& preds = atoms_[h].preds;
-            VarVec::iterator it = std::find(preds.begin(), preds.end(), id);
+            NodeList& preds = atoms_[h].preds;
+            Var* it = std::find(preds.begin(), preds.end(), id);
             if (it != preds.end()) {
                 *it = preds.back();
                 preds.pop_back();
@@ -437,12 +516,17 @@ bool ProgramBuilder::mergeEqAtoms(Var a, Var eq) {
     return true;
 }
 
-bool mergeValues(PrgNode& a, PrgNode& r) {
+namespace {
+template <class Node> bool combineValues(Node& a, Node& r) {
     if (a.value() == r.value()) return true;
     if (a.value() == value_true || a.value() == value_false) return r.setValue(a.value());
     if (r.value() == value_free) return r.setValue(a.value());
     return a.setValue(r.value());
 }
+} // namespace
+
+bool mergeValues(PrgAtomNode& a, PrgAtomNode& r) { return combineValues(a, r); }
+bool mergeValues(PrgBodyNode& a, PrgBodyNode& r) { return combineValues(a, r); }
 
 // Everything of endProgram before the translation.
 bool ProgramBuilder::preprocessProgram(Solver& s, bool backprop) {

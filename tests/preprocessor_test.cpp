@@ -80,14 +80,17 @@ std::string findDisagreement(ProgramBuilder& b, const std::vector<uint32_t>& set
                 }
             }
         }
-        // Every true atom keeps a body that supports it.
+        // Every true atom keeps a body that supports it: one that holds and
+        // has the atom among its heads.
         for (Var a = 1; a < b.numAtoms(); ++a) {
             const PrgAtomNode& node = *b.getAtom(a);
             if (node.eq() || !node.hasVar() || !inSet(m, a)) continue;
             bool supported = false;
             for (uint32 id : node.preds) {
                 const PrgBodyNode& body = *b.getBody(id);
-                supported |= !body.ignore() && body.hasVar() && bodyHolds(body, m);
+                bool isHead = false;
+                for (Var h : body.heads) isHead |= b.getEqAtom(h) == a;
+                supported |= !body.ignore() && body.hasVar() && isHead && bodyHolds(body, m);
             }
             if (!supported) return where + "atom " + std::to_string(a) + " lost its support";
         }

@@ -1,5 +1,5 @@
 // The program builder: shared bodies, compute literals, names, statistics
-// and the body index.
+// and the body index; the lists of the nodes.
 
 #include "program_builder.h"
 #include "solver.h"
@@ -25,7 +25,7 @@ void addRule(ProgramBuilder& b, RuleType t, std::vector<Var> heads, std::vector<
 }
 
 std::vector<Var> preds(const ProgramBuilder& b, Var a) {
-    const VarVec& p = b.getAtom(a)->preds;
+    const NodeList& p = b.getAtom(a)->preds;
     return std::vector<Var>(p.begin(), p.end());
 }
 
@@ -226,4 +226,42 @@ TEST(BodyIndex, FindsEveryBodyOfAHashAfterRemovals) {
         EXPECT_EQ(found, id % 3 == 0 ? BodyIndex::none : id);
     }
     EXPECT_EQ(idx.size(), 2000u - 667u);
+}
+
+// Every operation on lists that grow past the two entries kept in place and
+// shrink again, against std::vector.
+TEST(NodeList, BehavesLikeAVectorAcrossItsTwoForms) {
+    NodeList list;
+    std::vector<Var> ref;
+    const auto same = [&]() {
+        return std::vector<Var>(list.begin(), list.end()) == ref && list.size() == ref.size();
+    };
+    for (Var x = 1; x != 40; ++x) {
+        list.push_back(x);
+        ref.push_back(x);
+        ASSERT_TRUE(same()) << x;
+    }
+    list.erase(list.begin() + 3, list.begin() + 30);
+    ref.erase(ref.begin() + 3, ref.begin() + 30);
+    EXPECT_TRUE(same());
+    list.resize(2);
+    ref.resize(2);
+    list.push_back(list[0]); // an entry of the list itself
+    ref.push_back(ref[0]);
+    EXPECT_TRUE(same());
+    NodeList moved(std::move(list));
+    EXPECT_TRUE(list.empty());
+    list.swap(moved);
+    EXPECT_TRUE(same());
+    list.freeMemory();
+    ref.clear();
+    EXPECT_TRUE(same());
+    for (Var x : {7u, 8u, 9u}) {
+        list.push_back(x);
+        ref.push_back(x);
+    }
+    list.pop_back();
+    ref.pop_back();
+    EXPECT_TRUE(same());
+    EXPECT_EQ(list.back(), 8u);
 }
