@@ -221,8 +221,12 @@ void Application::event(BreltFacade::Event e, BreltFacade& f) {
         if (firstModelTime < 0.0) firstModelTime = lastModelTime;
         modelFound = 1;
         if (options.basic.quiet) return;
-        status(1, "Answer: %llu\n", static_cast<unsigned long long>(solver.stats.models));
-        output->printModel(solver, *config.solve.enumerator);
+        if (consequenceName()) {
+            printConsequences();
+        } else {
+            status(1, "Answer: %llu\n", static_cast<unsigned long long>(solver.stats.models));
+            output->printModel(solver, *config.solve.enumerator);
+        }
     } else if (e == BreltFacade::eventProgramPrepared) {
         if (config.onlyPre) {
             status(0, "Vars: %u, Constraints: %u\n", solver.numVars(), solver.numConstraints());
@@ -242,6 +246,17 @@ void Application::warning(const char* msg) { warnings.push_back(msg); }
 // Result block
 // ---------------------------------------------------------------------------
 
+const char* Application::consequenceName() const {
+    const EnumerateOptions& e = config.enumerate;
+    return e.brave ? "Brave" : e.cautious ? "Cautious" : nullptr;
+}
+
+// The current approximation: after the last model of a complete search, the consequences.
+void Application::printConsequences() {
+    status(1, "%s consequences:\n", consequenceName());
+    output->printConsequences(solver, *config.solve.enumerator);
+}
+
 void Application::printResult(ReasonEnd end) {
     const Enumerator& e = *config.solve.enumerator;
     const bool complete = end == reasonEnd && !facade->more();
@@ -253,6 +268,7 @@ void Application::printResult(ReasonEnd end) {
         return;
     }
     output->printSolution(solver, e, complete);
+    if (options.basic.quiet && consequenceName() && solver.stats.models > 0) printConsequences();
     if (generic.verbose > 0) printSummary(end, complete);
     if (options.basic.stats) output->printStats(solver.stats, e);
     std::fflush(stdout);
@@ -274,13 +290,20 @@ void Application::printSummary(ReasonEnd end, bool complete) {
     else if (end == reasonInterrupt)
         std::printf("\n%sINTERRUPTED : 1\n", p);
     const unsigned long long models = solver.stats.models;
+    // The consequences count as one result, however many models led to them.
+    const char* cons = consequenceName();
+    const unsigned long long shown = cons && models > 1 ? 1 : models;
     std::printf("\n%s%-*s: ", p, w, "Models");
     if (complete) {
-        std::printf("%-6llu\n", models);
+        std::printf("%-6llu\n", shown);
     } else {
         char buf[32];
-        std::snprintf(buf, sizeof(buf), "%llu+", models);
+        std::snprintf(buf, sizeof(buf), "%llu+", shown);
         std::printf("%-6s\n", buf);
+    }
+    if (models > 0) {
+        if (shown != models) std::printf("%s%-*.*s: %llu\n", p, w, w, "  Enumerated", models);
+        if (cons) std::printf("%s  %-*s: %s\n", p, w - 2, cons, complete ? "yes" : "unknown");
     }
     const bool solved = facade->state() == BreltFacade::stateSolve;
     const double solving = solved ? timers[BreltFacade::stateSolve].total() : 0.0;

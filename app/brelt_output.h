@@ -27,6 +27,10 @@ public:
     virtual void initSolve(const Solver& s, ProgramBuilder* b);
     virtual void printModel(const Solver& s, const Enumerator& e) = 0;
     virtual void printStats(const SolverStatistics& st, const Enumerator& e) = 0;
+    // The model prefix and the names of the atoms of the solver's symbol
+    // table that carry the consequence mark, each followed by atomSuffix and
+    // a blank, in table order.
+    virtual void printConsequences(const Solver& s, const Enumerator& e);
     // The result line: solution prefix and result word.
     virtual void printSolution(const Solver& s, const Enumerator& e, bool complete);
 
