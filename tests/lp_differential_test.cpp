@@ -28,8 +28,9 @@ int sampleSize() {
 }
 
 // Programs of every rule type with the features that simplification and
-// preprocessing treat specially; every fourth one may have positive loops.
-oracle::Program makeProgram(uint32_t index) {
+// preprocessing treat specially; unless tight is asked for, every fourth one
+// may have positive loops.
+oracle::Program makeProgram(uint32_t index, bool tight = false) {
     oracle::Rng rng(104729u * index + 3u);
     oracle::LpGenOptions o;
     o.atoms = rng.range(2, 10);
@@ -40,7 +41,7 @@ oracle::Program makeProgram(uint32_t index) {
     o.zeroWeights = rng.range(0, 2) == 0;
     o.duplicateAtoms = rng.range(0, 2) == 0;
     o.headsInBodies = rng.range(0, 2) == 0;
-    o.tight = index % 4 != 0;
+    o.tight = tight || index % 4 != 0;
     o.constraints = rng.range(0, 2);
     o.computeAtoms = rng.range(0, 2);
     return oracle::randomProgram(rng, o);
@@ -60,6 +61,22 @@ const OptionSet kOptionSets[] = {
     {"RestartOnModel", {"--restart-on-model"}},
     {"Vsids", {"--heuristic=vsids"}},
     {"HeuristicNone", {"--heuristic=none", "--restarts=no"}},
+    {"NoLookbackUnit", {"--no-lookback"}},
+    {"NoLookbackUnitBody", {"--no-lookback", "--lookahead=body"}},
+    {"NoLookbackUnitHybrid", {"--no-lookback", "--lookahead=hybrid"}},
+    {"NoLookbackUnitNant", {"--no-lookback", "--nant"}},
+    {"UnitWithLookback", {"--heuristic=unit", "--lookahead=body"}},
+    {"AtomLookahead", {"--lookahead=atom"}},
+    {"BodyLookahead", {"--lookahead=body"}},
+    {"HybridLookahead", {"--lookahead=hybrid"}},
+    {"AtomLookaheadVsids", {"--heuristic=vsids", "--lookahead=atom"}},
+    {"BodyLookaheadVsids", {"--heuristic=vsids", "--lookahead=body"}},
+    {"HybridLookaheadVsids", {"--heuristic=vsids", "--lookahead=hybrid"}},
+    {"AtomLookaheadVmtf", {"--heuristic=vmtf", "--lookahead=atom"}},
+    {"BodyLookaheadVmtf", {"--heuristic=vmtf", "--lookahead=body"}},
+    {"HybridLookaheadVmtf", {"--heuristic=vmtf", "--lookahead=hybrid"}},
+    {"InitialLookahead", {"--initial-lookahead=3"}},
+    {"InitialBodyLookaheadVmtf", {"--heuristic=vmtf", "--lookahead=body", "--initial-lookahead=2"}},
 };
 
 void PrintTo(const OptionSet& set, std::ostream* os) {
@@ -189,6 +206,51 @@ TEST(LpSupportedModels, EqualTheCompletionsModels) {
             if ((m & ~derivable) == 0) supported.push_back(m);
         }
         ASSERT_EQ(got, oracle::namedSets(p, supported)) << "program " << i << "\n" << text;
+    }
+}
+
+// Brave and cautious consequences of tight programs, by default and in the
+// searches that treat a model or a conflict differently, are the union and
+// the intersection of the named atoms of the answer sets; a program without
+// answer set is unsatisfiable.
+TEST(LpConsequences, EqualTheUnionAndIntersectionOfAnswerSets) {
+    struct Mode {
+        const char* option;
+        oracle::NameSet (*expected)(const oracle::Program&);
+    };
+    const Mode modes[] = {{"--brave", oracle::braveConsequences},
+                          {"--cautious", oracle::cautiousConsequences}};
+    const std::vector<std::string> variants[] = {
+        {}, {"--no-lookback"}, {"--restart-on-model"}, {"--heuristic=vmtf", "--lookahead=hybrid"}};
+    for (const Mode& mode : modes) {
+        for (const std::vector<std::string>& variant : variants) {
+            int unsat = 0, several = 0;
+            for (int i = 0; i != sampleSize(); ++i) {
+                const oracle::Program p = makeProgram(static_cast<uint32_t>(i), true);
+                const std::string text = oracle::toLparse(p);
+                Job job;
+                std::vector<std::string> args = variant;
+                args.push_back(mode.option);
+                ASSERT_TRUE(job.configure(args)) << job.messages.error;
+                job.run(text);
+                const std::size_t answers = oracle::answerSets(p).size();
+                const bool none = answers == 0;
+                unsat += none;
+                several += answers > 1;
+                const BreltFacade::Result want =
+                    none ? BreltFacade::resultUnsat : BreltFacade::resultSat;
+                ASSERT_EQ(job.facade.result(), want) << mode.option << " program " << i << "\n"
+                                                     << text;
+                ASSERT_FALSE(job.facade.more());
+                if (!none) {
+                    ASSERT_EQ(job.markedNames(), mode.expected(p))
+                        << mode.option << " program " << i << "\n"
+                        << text;
+                }
+            }
+            EXPECT_GT(unsat, 0);
+            EXPECT_GT(several, sampleSize() / 10);
+        }
     }
 }
 
