@@ -1,5 +1,6 @@
 #include "lookahead.h"
 
+#include "interrupt.h"
 #include "solver.h"
 
 #include <algorithm>
@@ -131,7 +132,10 @@ bool Lookahead::propagate(Solver& s) {
     score.clearDeps();
     score.addDeps = true;
     bool ok = s.value(scanStart->lit.var()) != value_free || test(s, scanStart->lit);
-    for (LitNode *prev = scanStart, *n = scanStart->next; ok && n != scanStart; n = prev->next) {
+    // A pass over a large problem takes long: an interruption cuts it short,
+    // which loses nothing but failed literals not yet found.
+    for (LitNode *prev = scanStart, *n = scanStart->next;
+         ok && n != scanStart && !interruptRequested(); n = prev->next) {
         if (s.value(n->lit.var()) == value_free) {
             if (!test(s, n->lit)) {
                 scanStart = n;

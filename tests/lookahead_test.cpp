@@ -51,6 +51,7 @@ const FailedCase kFailed[] = {
     {"AtomNegative", Lookahead::atom, Var_t::atomVar, {{1, 2}, {1, 3}, {-2, -3}}, 1},
     {"Body", Lookahead::body, Var_t::bodyVar, {{-1, 2}, {-1, 3}, {-2, -3, 4}, {-2, -3, -4}}, -1},
     {"HybridOnTheTypeLiteral", Lookahead::hybrid, Var_t::atomVar, {{1, 2}, {1, 3}, {-2, -3}}, 1},
+    {"NoTypeTestsAtoms", Lookahead::no, Var_t::atomVar, {{1, 2}, {1, 3}, {-2, -3}}, 1},
 };
 
 TEST(Lookahead, FixesFailedLiteralsAtTheTopLevel) {
