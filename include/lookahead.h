@@ -65,9 +65,9 @@ struct ScoreLook {
     VarVec deps;                           // the variables whose word is set
     uint32 types = 0;                      // kinds of variables whose implied literals are scored
     Var best = 0;                          // the best variable so far, 0 = none
-    uint32 scType = 0;
-    bool addDeps = true; // record implied literals and update best
-    bool nant = false;   // count only literals of NAnt variables
+    uint32 scType = 0;                     // 0: best is the largest max score, 1: min score
+    bool addDeps = true;                   // record implied literals and update best
+    bool nant = false;                     // count only literals of NAnt variables
 };
 
 // Failed-literal detection: at each propagation fixpoint the candidate
@@ -104,7 +104,6 @@ public:
     void append(Literal p, bool both);
     void enable(Solver& s);
     void disable(Solver& s);
-    bool enabled() const { return state != disabledState; }
 
     ScoreLook score;
 
@@ -136,13 +135,14 @@ private:
 };
 
 // Decisions by lookahead (heuristic "unit"), or, wrapping another heuristic,
-// failed-literal detection before that heuristic's decisions: for the whole
+// failed-literal detection under that heuristic's decisions: for the whole
 // search, or only until the first `initial` decisions have been made by
-// lookahead. Unit minimizes the number of assigned literals it can lose:
-// with scType 1 the variable whose weaker literal assigns the most wins.
+// lookahead. A lookahead decision goes to the variable whose weaker literal
+// assigns the most literals (atom and body lookahead), or whose stronger one
+// does (hybrid), so that both branches simplify the problem.
 //
-// The lookahead is a post propagator: while installed it belongs to the
-// solver, and a disabled one is destroyed at once.
+// The lookahead is a post propagator and, while installed, belongs to the
+// solver; once the limit is used up it is removed and destroyed.
 class UnitHeuristic : public DecisionHeuristic {
 public:
     // fallback (owned) is the wrapped heuristic, null for "unit"; initial is

@@ -319,11 +319,16 @@ Literal UnitHeuristic::heuristic(Solver& s) {
     const uint32 dl = s.decisionLevel();
     if (sc.deps.empty() || s.value(sc.best) != value_free) {
         if (s.value(topLit.var()) == value_free) return topLit;
+        Literal any;
         for (Var v = 1; v <= s.numVars(); ++v) {
-            if (s.value(v) == value_free) look->append(typeLiteral(s, v), true);
+            if (s.value(v) != value_free) continue;
+            any = typeLiteral(s, v);
+            look->append(any, true);
         }
         sc.types = 3u;
         if (!look->propagate(s)) return failedLiteral(s, dl);
+        // Only a pass cut short by an interruption leaves no best variable.
+        if (s.value(sc.best) != value_free) return any;
     }
     const Var b = sc.best;
     Literal x = sc.scores[b].bestLiteral(b);
