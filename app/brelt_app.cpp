@@ -223,8 +223,12 @@ void Application::event(BreltFacade::Event e, BreltFacade& f) {
         modelFound = 1;
         if (options.basic.quiet) return;
         const Enumerator& en = *config.solve.enumerator;
-        status(1, "Answer: %llu\n", static_cast<unsigned long long>(solver.stats.models));
-        output->printModel(solver, en);
+        if (consequenceName()) {
+            printConsequences();
+        } else {
+            status(1, "Answer: %llu\n", static_cast<unsigned long long>(solver.stats.models));
+            output->printModel(solver, en);
+        }
         if (const MinimizeConstraint* m = en.minimize()) output->printOptimize(*m);
     } else if (e == BreltFacade::eventProgramPrepared) {
         if (config.onlyPre) {
@@ -245,6 +249,17 @@ void Application::warning(const char* msg) { warnings.push_back(msg); }
 // Result block
 // ---------------------------------------------------------------------------
 
+const char* Application::consequenceName() const {
+    const EnumerateOptions& e = config.enumerate;
+    return e.brave ? "Brave" : e.cautious ? "Cautious" : nullptr;
+}
+
+// The current approximation: after the last model of a complete search, the consequences.
+void Application::printConsequences() {
+    status(1, "%s consequences:\n", consequenceName());
+    output->printConsequences(solver, *config.solve.enumerator);
+}
+
 void Application::printResult(ReasonEnd end) {
     const Enumerator& e = *config.solve.enumerator;
     const bool complete = end == reasonEnd && !facade->more();
@@ -256,6 +271,7 @@ void Application::printResult(ReasonEnd end) {
         return;
     }
     output->printSolution(solver, e, complete);
+    if (options.basic.quiet && consequenceName() && solver.stats.models > 0) printConsequences();
     if (generic.verbose > 0) printSummary(end, complete);
     if (options.basic.stats) output->printStats(solver.stats, e);
     std::fflush(stdout);
@@ -278,9 +294,11 @@ void Application::printSummary(ReasonEnd end, bool complete) {
         std::printf("\n%sINTERRUPTED : 1\n", p);
     const unsigned long long models = solver.stats.models;
     // When optimizing, the models of the best value count; the others were
-    // steps on the way.
+    // steps on the way. The consequences count as one result, however many
+    // models led to them.
     const MinimizeConstraint* m = config.solve.enumerator->minimize();
-    const unsigned long long counted = m ? m->models() : models;
+    const char* cons = consequenceName();
+    const unsigned long long counted = cons && models > 1 ? 1 : m ? m->models() : models;
     std::printf("\n%s%-*s: ", p, w, "Models");
     if (complete) {
         std::printf("%-6llu\n", counted);
@@ -291,6 +309,7 @@ void Application::printSummary(ReasonEnd end, bool complete) {
     }
     if (models > 0) {
         if (counted != models) std::printf("%s%-*.*s: %llu\n", p, w, w, "  Enumerated", models);
+        if (cons) std::printf("%s  %-*s: %s\n", p, w - 2, cons, complete ? "yes" : "unknown");
         if (m) {
             std::printf("%s%-*s: %s\n", p, w, "  Optimum", complete ? "yes" : "unknown");
             std::printf("%s%-*s: ", p, w, "Optimization");

@@ -42,6 +42,9 @@ private:
 
     void printHelp() const;
     void printVersion() const;
+    // "Brave" or "Cautious" when consequences are computed, else null.
+    const char* consequenceName() const;
+    void printConsequences();
     void printResult(ReasonEnd end);
     void printSummary(ReasonEnd end, bool complete);
     void status(int level, const char* fmt, ...) const;

@@ -1,7 +1,9 @@
 #include "brelt_facade.h"
 
+#include "cb_enumerator.h"
 #include "heuristics.h"
 #include "interrupt.h"
+#include "lookahead.h"
 #include "minimize_constraint.h"
 #include "model_enumerators.h"
 #include "program_builder.h"
@@ -43,24 +45,31 @@ bool BreltConfig::validate(std::string& err) {
 }
 
 DecisionHeuristic* HeuristicOptions::createHeuristic() const {
-    if (lookahead != 3 || initialLookahead != -1 || name == "unit") {
-        throw BreltError("Lookahead and the unit heuristic are not available in this build");
-    }
+    std::unique_ptr<DecisionHeuristic> h;
     if (name == "berkmin") {
-        return new BreltBerkmin(static_cast<uint32>(std::max(heuParam, 0)),
-                                loopsInHeu == -1 || loopsInHeu == 1, berkMoms, berkHuang);
+        h.reset(new BreltBerkmin(static_cast<uint32>(std::max(heuParam, 0)),
+                                 loopsInHeu == -1 || loopsInHeu == 1, berkMoms, berkHuang));
+    } else if (name == "vmtf") {
+        h.reset(new BreltVmtf(static_cast<uint32>(heuParam < 0 ? 8 : heuParam), loopsInHeu == 1));
+    } else if (name == "vsids") {
+        h.reset(new BreltVsids(loopsInHeu == 1));
+    } else if (name == "none") {
+        h.reset(new SelectFirst());
+    } else if (name != "unit") {
+        throw BreltError("Heuristic '" + name + "' is not available in this build");
     }
-    if (name == "vmtf") {
-        return new BreltVmtf(static_cast<uint32>(heuParam < 0 ? 8 : heuParam), loopsInHeu == 1);
-    }
-    if (name == "vsids") return new BreltVsids(loopsInHeu == 1);
-    if (name == "none") return new SelectFirst();
-    throw BreltError("Heuristic '" + name + "' is not available in this build");
+    // "unit" is the lookahead itself, so it is wrapped whatever the lookahead type.
+    if (lookahead == 3 && initialLookahead == -1 && h) return h.release();
+    return new UnitHeuristic(static_cast<Lookahead::Type>(lookahead), nant, h.release(),
+                             initialLookahead);
 }
 
 Enumerator* EnumerateOptions::createEnumerator() const {
     if (brave || cautious) {
-        throw BreltError("Brave and cautious consequences are not available in this build");
+        Enumerator* e =
+            new CBConsequences(brave ? Consequences_t::brave : Consequences_t::cautious);
+        e->setRestartOnModel(restartOnModel);
+        return e;
     }
     ModelEnumerator* e;
     if (recordSolutions)
@@ -153,8 +162,11 @@ bool BreltFacade::read() {
         s.strategies.setSymTab(index);
         api_.reset(config_->api.createApi(*index));
     }
-    int n = config_->enumerate.numModels;
-    if (input_->format() == Input::DIMACS && n == -1) config_->enumerate.numModels = n = 1;
+    EnumerateOptions& opts = config_->enumerate;
+    int n = opts.numModels;
+    // Consequences need every model, of a formula too.
+    if (input_->format() == Input::DIMACS && n == -1 && !opts.brave && !opts.cautious)
+        opts.numModels = n = 1;
     // The model count only tells the reader whether pure literals may be fixed.
     if (config_->moreClauses) n = 0;
     if (!input_->read(s, api_.get(), n)) return false;
@@ -182,11 +194,14 @@ bool BreltFacade::preprocess() {
     // Without an objective and without consequences one model is the
     // default; otherwise all, since only the last model is known to be
     // optimal (or the consequences complete).
-    const int defaultModels = minimize_ || opts.brave || opts.cautious ? 0 : 1;
+    const bool consequences = opts.brave || opts.cautious;
+    const int defaultModels = minimize_ || consequences ? 0 : 1;
     if (opts.numModels == -1) {
         opts.numModels = defaultModels;
-    } else if (opts.numModels > 0 && minimize_) {
-        warning("Option '--number' not 0: Optimality of last model not guaranteed!");
+    } else if (opts.numModels > 0) {
+        if (consequences)
+            warning("Option '--number' not 0: last model may not cover consequences!");
+        if (minimize_) warning("Option '--number' not 0: Optimality of last model not guaranteed!");
     }
     config_->solve.enumerator->init(s, static_cast<uint64>(opts.numModels));
     if (!s.endAddConstraints()) return false;
@@ -203,6 +218,9 @@ bool BreltFacade::configureMinimize(MinimizeConstraint* m) {
     }
     m->simplify(*config_->solver, false);
     config_->solve.enumerator->setMinimize(m);
+    if (opts.brave || opts.cautious) {
+        warning("Minimize statements: Consequences may depend on enumeration order!");
+    }
     if (opts.project) warning("Projection: Optimization values may depend on enumeration order!");
     return true;
 }

@@ -16,6 +16,18 @@ OutputFormat::~OutputFormat() {}
 
 void OutputFormat::initSolve(const Solver&, ProgramBuilder*) {}
 
+void OutputFormat::printConsequences(const Solver& s, const Enumerator&) {
+    std::fputs(model, out);
+    if (const AtomIndex* index = s.strategies.symTab) {
+        for (const AtomIndex::value_type& e : *index) {
+            if (e.second.lit.flagged())
+                std::fprintf(out, "%s%s ", e.second.name.c_str(), atomSuffix);
+        }
+    }
+    std::fputs("\n", out);
+    std::fflush(out);
+}
+
 const char* OutputFormat::resultWord(const Solver& s, const Enumerator& e, bool complete) const {
     bool found = s.stats.models > 0;
     if (complete) return found ? (e.minimize() != nullptr ? optimum : sat) : unsat;

@@ -28,6 +28,10 @@ public:
     virtual void initSolve(const Solver& s, ProgramBuilder* b);
     virtual void printModel(const Solver& s, const Enumerator& e) = 0;
     virtual void printStats(const SolverStatistics& st, const Enumerator& e) = 0;
+    // The model prefix and the names of the atoms of the solver's symbol
+    // table that carry the consequence mark, each followed by atomSuffix and
+    // a blank, in table order.
+    virtual void printConsequences(const Solver& s, const Enumerator& e);
     // The optimization line of the model just found: opt, then the value
     // of every objective level, most significant first, each followed by a
     // blank.

@@ -10,6 +10,12 @@ other solvers, and every model Corvane prints is checked against the formula.
     bench/run_bench.py --timeout 30 DIR      # another directory of .cnf files
     bench/run_bench.py --variant=--heuristic=none --variant="--restarts=no --save-progress"
     bench/run_bench.py --seeds 3                # Corvane also with --seed=2 and --seed=3
+    bench/run_bench.py --no-peers --easiest 12 --timeout 10 --variant=--no-lookback
+                                             # the 12 instances the manifest lists first
+
+Each variant is compared with plain Corvane: the ratio of the PAR-2 scores
+and the median ratio of the CPU times on the instances both solved (where
+one of them took at least 0.05 s).
 """
 
 import argparse
@@ -67,9 +73,11 @@ def main():
     ap.add_argument("--no-peers", action="store_true")
     ap.add_argument("--seeds", type=int, default=1,
                     help="also run Corvane with --seed=2..N and report the median PAR-2")
+    ap.add_argument("--easiest", type=int, default=0,
+                    help="only the first N instances of the manifest (sorted by MiniSat time)")
     args = ap.parse_args()
 
-    peers = ensure_tools()
+    peers = [] if args.no_peers else ensure_tools()
     corvane = build_corvane()
     solvers = [("corvane", [corvane])]
     for v in args.variant:
@@ -83,6 +91,8 @@ def main():
 
     manifest = load_manifest(args.directory)
     files = sorted(f for f in os.listdir(args.directory) if f.endswith(".cnf"))
+    if args.easiest > 0:
+        files = [f for f in manifest if f in files][:args.easiest]
     results = {name: {} for name, _ in solvers}
     problems = []
     print("%-28s %-6s " % ("instance", "status") + " ".join("%14s" % n[:14] for n, _ in solvers))
@@ -118,6 +128,15 @@ def main():
         above = ["%s %.2f" % (f, r) for r, f in sorted(zip(ratios, files), reverse=True) if r > 1.5]
         if above:
             print("  peak memory above 1.5 times %s's: %s" % (peer, ", ".join(above)))
+    for name in ["corvane " + v for v in args.variant]:
+        # Times below the clock's resolution say nothing about a ratio.
+        both = [f for f in files if results[name][f][0] and results["corvane"][f][0] and
+                max(results[name][f][1], results["corvane"][f][1]) >= 0.05]
+        times = [results[name][f][1] / max(results["corvane"][f][1], 0.01) for f in both]
+        print("%s/corvane: PAR-2 ratio %.2f, CPU time ratio median %.2f over the %d instances "
+              "both solved, one in 0.05 s or more" %
+              (name, solver_par2(name) / max(solver_par2("corvane"), 1e-9), median(times),
+               len(both)))
     if args.seeds > 1:
         runs = [solver_par2(n) for n in seeded]
         print("corvane PAR-2 over seeds 1..%d: %s; median %.1f" %

@@ -235,6 +235,29 @@ TEST(OutputAsp, SearchStatisticsAndAsp09) {
     for (const char* line : learntLines) EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 
+// The consequence mark, not the truth value, selects the atoms.
+TEST(OutputConsequences, MarkedAtomsInTableOrderWithTheStylesPrefixAndSuffix) {
+    Solver s;
+    assignAll(s, 3, {1});
+    AtomIndex* index = new AtomIndex();
+    const std::pair<Var, const char*> atoms[] = {{3, "c"}, {1, "a"}, {2, "b"}};
+    for (auto [v, name] : atoms) {
+        index->addUnsorted(v, name);
+        (*index)[index->size() - 1].second.lit = posLit(v);
+    }
+    (*index)[0].second.lit.flag();
+    (*index)[1].second.lit.flag(); // a is false in s
+    s.strategies.setSymTab(index);
+    NullEnum e;
+    Capture plain, asp09, sat;
+    AspOutput(false, plain.out()).printConsequences(s, e);
+    AspOutput(true, asp09.out()).printConsequences(s, e);
+    SatOutput(sat.out()).printConsequences(s, e);
+    EXPECT_EQ(plain.text(), "c a \n");
+    EXPECT_EQ(asp09.text(), "c. a. \n");
+    EXPECT_EQ(sat.text(), "v c a \n");
+}
+
 TEST(OutputAsp, ModelsListTheTrueNamedAtomsInTableOrder) {
     Solver s;
     assignAll(s, 4, {2});

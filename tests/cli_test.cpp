@@ -421,6 +421,149 @@ TEST(CliLparse, PreprocessingOptionsAreWired) {
     EXPECT_EQ(trans.err, "brelt Extended-rule transformation is not available in this build\n");
 }
 
+// The number after "  Enumerated:" (the ASP style's full width), or -1.
+long enumeratedModels(const std::string& out) {
+    const size_t p = out.find("\n  Enumerated: ");
+    return p == std::string::npos ? -1 : std::atol(out.c_str() + p + 15);
+}
+
+// After each model the consequences found so far; the summary counts them
+// as one result, names the models enumerated and whether the consequences
+// are complete. Quiet prints them once, after the result line.
+TEST(CliConsequences, PrintedAfterEveryModelAndInTheSummary) {
+    // kChoiceProgram has the answer sets {a d}, {b d}, {a c d} and {b c d}.
+    struct Case {
+        const char* option;
+        bool quiet;
+        const char* title;
+        oracle::NameSet last;
+    };
+    const Case cases[] = {{"--brave", false, "Brave", {"a", "b", "c", "d"}},
+                          {"--cautious", false, "Cautious", {"d"}},
+                          {"--brave", true, "Brave", {"a", "b", "c", "d"}}};
+    for (const Case& c : cases) {
+        Outcome r = runCorvane(c.quiet ? std::vector<std::string>{c.option, "-q"}
+                                       : std::vector<std::string>{c.option},
+                               kChoiceProgram);
+        SCOPED_TRACE(r.out);
+        EXPECT_EQ(r.exitCode, 10);
+        EXPECT_EQ(r.err, "");
+        const oracle::PrintedAsp printed = oracle::parseAspOutput(r.out);
+        ASSERT_FALSE(printed.consequences.empty());
+        EXPECT_EQ(printed.consequences.back(), c.last);
+        EXPECT_TRUE(printed.answers.empty());
+        const std::string title = std::string(c.title) + " consequences:\n";
+        const std::string tail = "\nModels      : 1     \n  Enumerated: ";
+        if (c.quiet) {
+            EXPECT_EQ(printed.consequences.size(), 1u);
+            EXPECT_NE(r.out.find("SATISFIABLE\n" + title), std::string::npos);
+        } else {
+            EXPECT_EQ(enumeratedModels(r.out), long(printed.consequences.size()));
+            EXPECT_EQ(r.out.find("Solving...\n" + title), r.out.find("Solving...\n"));
+        }
+        // No answer set has exactly the consequences: two models at least.
+        EXPECT_NE(r.out.find(tail), std::string::npos);
+        const std::string line =
+            std::string("\n  ") + c.title + (c.title[0] == 'B' ? "     " : "  ");
+        EXPECT_NE(r.out.find(line + ": yes\nTime        : "), std::string::npos);
+    }
+
+    // A formula: consequences over x1, x2, ... in the SAT style. The models
+    // of (1 v 2) & (-1 v 3) over three variables agree on no variable, and
+    // every variable is true in one of them.
+    const std::string cnf = "p cnf 3 2\n1 2 0\n-1 3 0\n";
+    Outcome cautious = runCorvane({"--cautious"}, cnf);
+    EXPECT_EQ(cautious.exitCode, 10);
+    EXPECT_NE(
+        cautious.out.find("c Cautious consequences:\nv \ns SATISFIABLE\n\nc Models    : 1     "
+                          "\nc   Enumerat: "),
+        std::string::npos)
+        << cautious.out;
+    EXPECT_NE(cautious.out.find("\nc   Cautious: yes\n"), std::string::npos) << cautious.out;
+    Outcome brave = runCorvane({"--brave", "-q"}, cnf);
+    EXPECT_NE(brave.out.find("s SATISFIABLE\nc Brave consequences:\nv x1 x2 x3 \n"),
+              std::string::npos)
+        << brave.out;
+
+    // A bounded enumeration may miss consequences, and says so.
+    Outcome bounded = runCorvane({"--brave", "-n", "1"}, kChoiceProgram);
+    EXPECT_EQ(bounded.exitCode, 10);
+    EXPECT_EQ(bounded.err,
+              "Warning: Option '--number' not 0: last model may not cover consequences!\n");
+    EXPECT_NE(bounded.out.find("\nModels      : 1+    \n  Brave     : unknown\n"),
+              std::string::npos)
+        << bounded.out;
+
+    // Without an answer set there are no consequences to print.
+    Outcome unsat = runCorvane({"--cautious"}, "1 1 0 0\n0\n1 a\n0\nB+\n0\nB-\n1\n0\n1\n");
+    EXPECT_EQ(unsat.exitCode, 20);
+    EXPECT_EQ(unsat.out.find("consequences"), std::string::npos);
+    EXPECT_NE(unsat.out.find("\nUNSATISFIABLE\n\nModels      : 0     \nTime"), std::string::npos)
+        << unsat.out;
+}
+
+// Generated tight programs through the executable: the last printed
+// consequences are the union or intersection of the answer sets' named atoms.
+TEST(CliConsequences, GeneratedProgramsAgreeWithBruteForce) {
+    std::vector<oracle::Program> programs;
+    std::vector<cli::Job> jobs;
+    int several = 0;
+    for (uint32_t i = 0; i != 40; ++i) {
+        oracle::Rng rng(31337u * i + 5u);
+        oracle::LpGenOptions o;
+        o.atoms = rng.range(3, 10);
+        o.rules = rng.range(2, 14);
+        o.tight = true;
+        o.constraints = rng.range(0, 1);
+        programs.push_back(oracle::randomProgram(rng, o));
+        several += oracle::answerSets(programs.back()).size() > 1;
+        const std::string path = tempPath("conseq" + std::to_string(i) + ".lp");
+        writeFile(path, oracle::toLparse(programs.back()));
+        for (const char* mode : {"--brave", "--cautious"}) jobs.push_back({{mode}, path, 0, 0});
+    }
+    const std::vector<Outcome> out = cli::runJobs(jobs, 4);
+    for (size_t k = 0; k != jobs.size(); ++k) {
+        const oracle::Program& p = programs[k / 2];
+        const bool brave = k % 2 == 0;
+        SCOPED_TRACE(jobs[k].args[0] + "\n" + oracle::toLparse(p) + out[k].out);
+        const oracle::PrintedAsp printed = oracle::parseAspOutput(out[k].out);
+        if (oracle::answerSets(p).empty()) {
+            EXPECT_EQ(out[k].exitCode, 20);
+            EXPECT_TRUE(printed.consequences.empty());
+        } else {
+            EXPECT_EQ(out[k].exitCode, 10);
+            ASSERT_FALSE(printed.consequences.empty());
+            EXPECT_EQ(printed.consequences.back(),
+                      brave ? oracle::braveConsequences(p) : oracle::cautiousConsequences(p));
+        }
+        if (k % 2 == 1) std::remove(jobs[k].inputPath.c_str());
+    }
+    EXPECT_GT(several, 10);
+}
+
+// Options that contradict each other are corrected with a warning, and the
+// run goes on with the corrected options.
+TEST(CliWarnings, OptionCombinationsAreCorrected) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"--heuristic=unit"}, "Unit-heuristic implies lookahead. Forcing atom-lookahead!"},
+        {{"--heuristic=unit", "--lookahead=body", "--initial-lookahead=2"},
+         "Unit-heuristic implies lookahead. Ignoring 'initial-lookahead'!"},
+        {{"--initial-lookahead=2"}, nullptr},
+        {{"--lookahead=hybrid", "--heuristic=vmtf"}, nullptr},
+        {{"--no-lookback", "--restarts=100"},
+         "lookback-options ignored because lookback strategy is not used!"},
+        {{"--cautious", "-n", "3"},
+         "Option '--number' not 0: last model may not cover consequences!"},
+    };
+    for (const auto& [args, warning] : cases) {
+        Outcome r = runCorvane(args, kChoiceProgram);
+        SCOPED_TRACE(args.back());
+        EXPECT_EQ(r.exitCode, 10);
+        EXPECT_EQ(r.err, warning ? std::string("Warning: ") + warning + "\n" : "");
+        EXPECT_NE(r.out.find("\nSATISFIABLE\n"), std::string::npos) << r.out;
+    }
+}
+
 #ifndef CORVANE_SANITIZED
 TEST(CliLparse, HugeAtomsRunOutOfMemoryCleanly) {
     const std::string cases[] = {

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -148,6 +150,19 @@ const OptionSet kOptionSets[] = {
     {"SatPreproLimited", {"--sat-prepro=20,5,-1", "--solution-recording"}},
     {"AtomLookahead", {"--lookahead=atom"}},
     {"NoLookbackUnit", {"--no-lookback"}},
+    {"NoLookbackUnitHybrid", {"--no-lookback", "--lookahead=hybrid"}},
+    {"NoLookbackUnitBody", {"--no-lookback", "--lookahead=body"}},
+    {"NoLookbackUnitNant", {"--no-lookback", "--nant"}},
+    {"UnitWithLookback", {"--heuristic=unit"}},
+    {"HybridLookahead", {"--lookahead=hybrid"}},
+    {"BodyLookahead", {"--lookahead=body"}},
+    {"AtomLookaheadVsids", {"--heuristic=vsids", "--lookahead=atom"}},
+    {"HybridLookaheadVsids", {"--heuristic=vsids", "--lookahead=hybrid"}},
+    {"AtomLookaheadVmtf", {"--heuristic=vmtf", "--lookahead=atom"}},
+    {"HybridLookaheadVmtf", {"--heuristic=vmtf", "--lookahead=hybrid"}},
+    {"InitialLookahead", {"--initial-lookahead=3"}},
+    {"InitialLookaheadVsids", {"--heuristic=vsids", "--initial-lookahead=1"}},
+    {"LookaheadSatPrepro", {"--lookahead=atom", "--sat-prepro"}},
 };
 
 // Empty if the option set runs in this build, else the reason it does not.
@@ -190,6 +205,42 @@ INSTANTIATE_TEST_SUITE_P(OptionSets, Differential, ::testing::ValuesIn(kOptionSe
                          [](const ::testing::TestParamInfo<OptionSet>& set) {
                              return std::string(set.param.name);
                          });
+
+// Brave and cautious consequences of a formula range over all its variables,
+// named x1, x2, ...: the union and the intersection of its models, also
+// where preprocessing would eliminate variables or no learning takes place.
+TEST(DifferentialConsequences, EqualTheUnionAndIntersectionOfModels) {
+    const std::vector<std::string> variants[] = {
+        {}, {"--no-lookback"}, {"--sat-prepro"}, {"--heuristic=vsids", "--restart-on-model"}};
+    for (const std::vector<std::string>& variant : variants) {
+        for (const bool brave : {true, false}) {
+            for (const Formula& f : sample()) {
+                if (f.vars > maxEnumVars) continue;
+                Job job;
+                std::vector<std::string> args = variant;
+                args.push_back(brave ? "--brave" : "--cautious");
+                ASSERT_TRUE(job.configure(args)) << job.messages.error;
+                job.run(f.dimacs);
+                const bool sat = !f.models.empty();
+                ASSERT_EQ(job.facade.result(),
+                          sat ? BreltFacade::resultSat : BreltFacade::resultUnsat)
+                    << describe(f, args);
+                ASSERT_FALSE(job.facade.more()) << describe(f, args);
+                if (!sat) continue;
+                uint64_t any = 0, all = ~uint64_t(0);
+                for (uint64_t m : f.models) {
+                    any |= m;
+                    all &= m;
+                }
+                std::set<std::string> want;
+                for (int v = 1; v <= f.vars; ++v) {
+                    if (((brave ? any : all) >> (v - 1)) & 1u) want.insert("x" + std::to_string(v));
+                }
+                ASSERT_EQ(job.markedNames(), want) << describe(f, args);
+            }
+        }
+    }
+}
 
 // The sample is only a test if both answers occur often and the special
 // clauses are in it.

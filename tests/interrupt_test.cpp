@@ -1,7 +1,7 @@
 // Signals and the time limit against a running corvane, hundreds of times at
 // random moments: while models are printed, during a hard search, while a
-// large file is read and during SAT preprocessing. Every run must end soon
-// after the signal with exactly one well-formed result block.
+// large file is read, during SAT preprocessing and during lookahead. Every
+// run must end soon after the signal with exactly one well-formed result block.
 
 #include "support/cli_runner.h"
 #include "support/result_block.h"
@@ -93,6 +93,18 @@ protected:
         const std::string bigPath = file("big", big, 100000);
         scenarios().push_back({"reading", {}, bigPath, {}, 100000, 80, false});
         scenarios().push_back({"prepro", {"--sat-prepro"}, bigPath, {}, 100000, 1200, false});
+        // Lookahead at the top level of an implication chain: testing the
+        // complement of its i-th variable assigns i literals, so one pass
+        // assigns some 450 million.
+        oracle::Cnf chain;
+        for (int v = 1; v != 30000; ++v) chain.push_back({-v, v + 1});
+        scenarios().push_back({"lookahead",
+                               {"--heuristic=unit", "--lookahead=atom"},
+                               file("chain", chain, 30000),
+                               chain,
+                               30000,
+                               1200,
+                               false});
         // The same for logic programs: answer sets printed, a hard search,
         // a large program being read and preprocessed.
         scenarios().push_back({"lpModels",

@@ -18,10 +18,13 @@ namespace {
 int sampleSize() { return oracle::sampleSize("CORVANE_LP_PROGRAMS", 3000); }
 
 // Programs of every rule type with the features that simplification and
-// preprocessing treat specially; every fourth one may have positive loops.
-// For optimization, tight programs with one to three priority levels of
-// minimize statements (negative and duplicate literals, zero weights).
-oracle::Program makeProgram(uint32_t index, bool optimize = false) {
+// preprocessing treat specially; every fourth one may have positive loops,
+// unless tight programs are asked for. For optimization, tight programs with
+// one to three priority levels of minimize statements (negative and
+// duplicate literals, zero weights).
+enum class Programs { any, tight, optimize };
+oracle::Program makeProgram(uint32_t index, Programs kind = Programs::any) {
+    const bool optimize = kind == Programs::optimize;
     oracle::Rng rng(optimize ? 15485863u * index + 5u : 104729u * index + 3u);
     oracle::LpGenOptions o;
     o.atoms = rng.range(2, 10);
@@ -32,7 +35,7 @@ oracle::Program makeProgram(uint32_t index, bool optimize = false) {
     o.zeroWeights = rng.range(0, 2) == 0;
     o.duplicateAtoms = rng.range(0, 2) == 0;
     o.headsInBodies = rng.range(0, 2) == 0;
-    o.tight = optimize || index % 4 != 0;
+    o.tight = kind != Programs::any || index % 4 != 0;
     o.constraints = rng.range(0, 2);
     o.computeAtoms = rng.range(0, 2);
     if (optimize) o.minimizeLevels = rng.range(1, 3);
@@ -49,6 +52,22 @@ const OptionSet kOptionSets[] = {
     {"RestartOnModel", {"--restart-on-model"}},
     {"Vsids", {"--heuristic=vsids"}},
     {"HeuristicNone", {"--heuristic=none", "--restarts=no"}},
+    {"NoLookbackUnit", {"--no-lookback"}},
+    {"NoLookbackUnitBody", {"--no-lookback", "--lookahead=body"}},
+    {"NoLookbackUnitHybrid", {"--no-lookback", "--lookahead=hybrid"}},
+    {"NoLookbackUnitNant", {"--no-lookback", "--nant"}},
+    {"UnitWithLookback", {"--heuristic=unit", "--lookahead=body"}},
+    {"AtomLookahead", {"--lookahead=atom"}},
+    {"BodyLookahead", {"--lookahead=body"}},
+    {"HybridLookahead", {"--lookahead=hybrid"}},
+    {"AtomLookaheadVsids", {"--heuristic=vsids", "--lookahead=atom"}},
+    {"BodyLookaheadVsids", {"--heuristic=vsids", "--lookahead=body"}},
+    {"HybridLookaheadVsids", {"--heuristic=vsids", "--lookahead=hybrid"}},
+    {"AtomLookaheadVmtf", {"--heuristic=vmtf", "--lookahead=atom"}},
+    {"BodyLookaheadVmtf", {"--heuristic=vmtf", "--lookahead=body"}},
+    {"HybridLookaheadVmtf", {"--heuristic=vmtf", "--lookahead=hybrid"}},
+    {"InitialLookahead", {"--initial-lookahead=3"}},
+    {"InitialBodyLookaheadVmtf", {"--heuristic=vmtf", "--lookahead=body", "--initial-lookahead=2"}},
 };
 
 // Runs p under args and compares its answer sets with brute force. Only a
@@ -103,7 +122,7 @@ TEST_P(LpDifferential, AnswerSetsEqualBruteForce) {
 TEST_P(LpDifferential, OptimaEqualBruteForce) {
     int mismatches = 0, optimized = 0;
     for (int i = 0; i != sampleSize(); ++i) {
-        const oracle::Program p = makeProgram(static_cast<uint32_t>(i), true);
+        const oracle::Program p = makeProgram(static_cast<uint32_t>(i), Programs::optimize);
         const std::string text = oracle::toLparse(p);
         const std::vector<int64_t> want = oracle::optimum(p);
         std::string why;
@@ -224,6 +243,51 @@ TEST(LpSupportedModels, EqualTheCompletionsModels) {
             if ((m & ~derivable) == 0) supported.push_back(m);
         }
         ASSERT_EQ(got, oracle::namedSets(p, supported)) << "program " << i << "\n" << text;
+    }
+}
+
+// Brave and cautious consequences of tight programs, by default and in the
+// searches that treat a model or a conflict differently, are the union and
+// the intersection of the named atoms of the answer sets; a program without
+// answer set is unsatisfiable.
+TEST(LpConsequences, EqualTheUnionAndIntersectionOfAnswerSets) {
+    struct Mode {
+        const char* option;
+        oracle::NameSet (*expected)(const oracle::Program&);
+    };
+    const Mode modes[] = {{"--brave", oracle::braveConsequences},
+                          {"--cautious", oracle::cautiousConsequences}};
+    const std::vector<std::string> variants[] = {
+        {}, {"--no-lookback"}, {"--restart-on-model"}, {"--heuristic=vmtf", "--lookahead=hybrid"}};
+    for (const Mode& mode : modes) {
+        for (const std::vector<std::string>& variant : variants) {
+            int unsat = 0, several = 0;
+            for (int i = 0; i != sampleSize(); ++i) {
+                const oracle::Program p = makeProgram(static_cast<uint32_t>(i), Programs::tight);
+                const std::string text = oracle::toLparse(p);
+                Job job;
+                std::vector<std::string> args = variant;
+                args.push_back(mode.option);
+                ASSERT_TRUE(job.configure(args)) << job.messages.error;
+                job.run(text);
+                const std::size_t answers = oracle::answerSets(p).size();
+                const bool none = answers == 0;
+                unsat += none;
+                several += answers > 1;
+                const BreltFacade::Result want =
+                    none ? BreltFacade::resultUnsat : BreltFacade::resultSat;
+                ASSERT_EQ(job.facade.result(), want) << mode.option << " program " << i << "\n"
+                                                     << text;
+                ASSERT_FALSE(job.facade.more());
+                if (!none) {
+                    ASSERT_EQ(job.markedNames(), mode.expected(p))
+                        << mode.option << " program " << i << "\n"
+                        << text;
+                }
+            }
+            EXPECT_GT(unsat, 0);
+            EXPECT_GT(several, sampleSize() / 10);
+        }
     }
 }
 

@@ -35,6 +35,16 @@ void Job::run(const std::string& text) {
     facade.solve(input, config, this);
 }
 
+std::set<std::string> Job::markedNames() const {
+    std::set<std::string> names;
+    if (const AtomIndex* index = solver.strategies.symTab) {
+        for (const AtomIndex::value_type& a : *index) {
+            if (a.second.lit.flagged()) names.insert(a.second.name);
+        }
+    }
+    return names;
+}
+
 void Job::event(BreltFacade::Event e, BreltFacade&) {
     if (e != BreltFacade::eventModel) return;
     uint64_t mask = 0;

@@ -32,6 +32,8 @@ public:
     // Parses the options as a fresh process would (the random generator is reset).
     bool configure(std::vector<std::string> args);
     void run(const std::string& text);
+    // The names of the symbol-table atoms that carry the consequence mark.
+    std::set<std::string> markedNames() const;
 
     void state(BreltFacade::Event, BreltFacade&) override {}
     void event(BreltFacade::Event e, BreltFacade&) override;
