@@ -23,8 +23,7 @@ struct ApiOptions {
     bool backprop = false;
     bool suppModels = false; // supported models: no unfounded-set check
 
-    // A new builder with a started program whose names go into index;
-    // throws BreltError for a mode this build lacks.
+    // A new builder with a started program whose names go into index.
     ProgramBuilder* createApi(AtomIndex& index) const;
 };
 

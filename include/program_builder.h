@@ -413,6 +413,13 @@ private:
     };
 
     bool preprocessProgram(Solver& s, bool backprop);
+    // Extended rules replaced by basic rules (rule_transformation.cpp): a
+    // rule that expands cheaply at once, the kept ones when the program ends,
+    // cardinality integrity constraints after preprocessing.
+    void transformNow(PrgRule& r);
+    void transformExtended();
+    void transformIntegrity(uint32 limit);
+    Var falseHeadFor(const PrgBodyNode& c);
     bool addConstraints(Solver& s, CycleChecker& checker);
     void addRuleImpl(PrgRule& r, const PrgRule::RData& rd);
     PrgBodyNode* findOrCreateBody(const PrgRule& r, const PrgRule::RData& rd, uint32& id);

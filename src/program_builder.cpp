@@ -319,8 +319,15 @@ ProgramBuilder& ProgramBuilder::addRule(PrgRule& r) {
     ++stats_.rules[r.type()];
     if (handleNatively(r)) {
         addRuleImpl(r, rd);
+        return *this;
+    }
+    clearRuleState(r);
+    // The atoms exist before the transformation creates auxiliary ones.
+    for (Var h : r.heads) resize(h);
+    for (const WeightLiteral& x : r.body) resize(x.lit.var());
+    if (r.type() != choiceRule && transformNoAux(r)) {
+        transformNow(r);
     } else {
-        clearRuleState(r);
         extended_.emplace_back(new PrgRule());
         extended_.back()->swap(r);
     }
@@ -448,12 +455,16 @@ bool mergeValues(PrgNode& a, PrgNode& r) {
 bool ProgramBuilder::preprocessProgram(Solver& s, bool backprop) {
     assert(!frozen_);
     const Var firstAtom = 1, firstVar = 1;
+    transformExtended();
     stats_.atoms = numAtoms() - firstAtom;
     stats_.bodies = numBodies();
     frozen_ = true;
     if (hasConflict()) return false;
     Preprocessor p(*this, backprop);
     if (!(eqIters_ > 0 ? p.preprocessEq(eqIters_) : p.preprocessSimple())) return false;
+    if (extMode_ == ext_integ || extMode_ == ext_dynamic) {
+        transformIntegrity(std::min(2 * numAtoms() - 2, 15000u));
+    }
     vars_.addTo(s, firstVar);
     atomIndex_->sortUnsorted();
     bodyIndex_.clear();

@@ -2,6 +2,7 @@
 // table, the lparse reader, the builder, preprocessing and the translation
 // exactly as the application drives them, against the brute-force oracle.
 
+#include "program_builder.h"
 #include "support/lp_oracle.h"
 #include "support/solve_job.h"
 
@@ -60,6 +61,13 @@ const OptionSet kOptionSets[] = {
     {"RestartOnModel", {"--restart-on-model"}},
     {"Vsids", {"--heuristic=vsids"}},
     {"HeuristicNone", {"--heuristic=none", "--restarts=no"}},
+    {"TransAll", {"--trans-ext=all"}},
+    {"TransAllNoEq", {"--trans-ext=all", "--eq=0"}},
+    {"TransChoice", {"--trans-ext=choice"}},
+    {"TransCard", {"--trans-ext=card"}},
+    {"TransWeightBackprop", {"--trans-ext=weight", "--backprop"}},
+    {"TransInteg", {"--trans-ext=integ"}},
+    {"TransDynamic", {"--trans-ext=dynamic", "--eq=0"}},
 };
 
 void PrintTo(const OptionSet& set, std::ostream* os) {
@@ -144,6 +152,43 @@ TEST(LpProjection, EveryProjectionOnce) {
                 << text;
         }
         EXPECT_GT(checked, sampleSize() / 8);
+    }
+}
+
+// Aggregates of up to nine literals under every transformation: only they
+// need auxiliary atoms, which the small programs above never do.
+TEST(LpTransformation, LargeAggregatesKeepTheAnswerSets) {
+    const char* const kModes[] = {"--trans-ext=all", "--trans-ext=card", "--trans-ext=weight",
+                                  "--trans-ext=integ", "--trans-ext=dynamic"};
+    for (const char* mode : kModes) {
+        uint32_t auxAtoms = 0;
+        for (int i = 0; i != sampleSize() / 4; ++i) {
+            oracle::Rng rng(15485863u * static_cast<uint32_t>(i) + 11u);
+            oracle::LpGenOptions o;
+            o.atoms = rng.range(6, 12);
+            o.rules = rng.range(2, 8);
+            o.maxBody = rng.range(5, 9);
+            o.basicRules = 1;
+            o.cardinalityRules = 3;
+            o.weightRules = 3;
+            o.maxWeight = rng.range(1, 5);
+            o.negativePercent = rng.range(0, 40);
+            o.tight = true;
+            o.constraints = rng.range(0, 1);
+            const oracle::Program p = oracle::randomProgram(rng, o);
+            const std::string text = oracle::toLparse(p);
+            Job job;
+            ASSERT_TRUE(runProgram(job, text, {mode})) << text;
+            std::vector<std::set<std::string>> got = job.namedModels;
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got, oracle::namedSets(p, oracle::answerSets(p)))
+                << mode << " program " << i << "\n"
+                << text;
+            if (const TransformStats* t = job.facade.api()->stats().trans.get()) {
+                auxAtoms += t->auxAtoms;
+            }
+        }
+        EXPECT_GT(auxAtoms, 0u) << mode;
     }
 }
 
