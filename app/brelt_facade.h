@@ -117,6 +117,8 @@ public:
     bool more() const { return more_; }
     // The builder of a logic program, null for other input.
     ProgramBuilder* api() const { return api_.get(); }
+    // Hands the builder to the caller, who then owns it.
+    ProgramBuilder* releaseApi() { return api_.release(); }
     const BreltConfig& config() const { return *config_; }
     Input::Format format() const { return input_->format(); }
 

@@ -3,6 +3,7 @@
 
 #include "program_rule.h"
 
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <utility>
@@ -377,6 +378,8 @@ public:
     // representative.
     Literal goalLiteral(Literal goal);
     bool frozen() const { return frozen_; }
+    // Writes the program after endProgram in the lparse format (ProgramWriter).
+    void writeProgram(std::ostream& os);
     // Deletes the bodies, minimize statements and statistics; with full also
     // atoms, compute statement, variables and scratch state.
     void disposeProgram(bool full);
