@@ -255,6 +255,8 @@ void ProgramBuilder::disposeProgram(bool full) {
         compute_.freeMemory();
         vars_.clear();
         ruleState_.reset();
+        incData_.reset();
+        auxStart_ = 0;
         frozen_ = false;
     }
 }
@@ -454,10 +456,14 @@ bool mergeValues(PrgNode& a, PrgNode& r) {
 // Everything of endProgram before the translation.
 bool ProgramBuilder::preprocessProgram(Solver& s, bool backprop) {
     assert(!frozen_);
-    const Var firstAtom = 1, firstVar = 1;
+    const Var firstAtom = startAtom(), firstVar = startVar();
+    auxStart_ = numAtoms();
     transformExtended();
     stats_.atoms = numAtoms() - firstAtom;
     stats_.bodies = numBodies();
+    // A search stopped on a model left the solver above level 0.
+    if (incData_ && s.decisionLevel() != 0 && !s.clearAssumptions()) setConflict();
+    updateFrozenAtoms(s);
     frozen_ = true;
     if (hasConflict()) return false;
     Preprocessor p(*this, backprop);
