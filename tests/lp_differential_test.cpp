@@ -113,21 +113,6 @@ TEST_P(LpDifferential, AnswerSetsEqualBruteForce) {
     RecordProperty("refusedNonTight", nonTight);
 }
 
-// Runs the program text with the options; false if it was refused as not tight.
-bool runProgram(Job& job, const std::string& text, std::vector<std::string> args) {
-    args.push_back("-n");
-    args.push_back("0");
-    EXPECT_TRUE(job.configure(args)) << job.messages.error;
-    try {
-        job.run(text);
-    } catch (const BreltError& e) {
-        EXPECT_NE(std::string(e.what()).find("not tight"), std::string::npos) << e.what();
-        return false;
-    }
-    EXPECT_FALSE(job.facade.more());
-    return true;
-}
-
 // Each projection of the answer sets onto the visible named atoms is
 // enumerated exactly once, by both enumerators.
 TEST(LpProjection, EveryProjectionOnce) {
@@ -179,9 +164,7 @@ TEST(LpTransformation, LargeAggregatesKeepTheAnswerSets) {
             const std::string text = oracle::toLparse(p);
             Job job;
             ASSERT_TRUE(runProgram(job, text, {mode})) << text;
-            std::vector<std::set<std::string>> got = job.namedModels;
-            std::sort(got.begin(), got.end());
-            ASSERT_EQ(got, oracle::namedSets(p, oracle::answerSets(p)))
+            ASSERT_EQ(sortedNamedModels(job), oracle::namedSets(p, oracle::answerSets(p)))
                 << mode << " program " << i << "\n"
                 << text;
             if (const TransformStats* t = job.facade.api()->stats().trans.get()) {

@@ -32,24 +32,6 @@ std::string written(const std::string& text, std::vector<std::string> args) {
     return os.str();
 }
 
-// The named answer sets, sorted; false if the program was refused as not tight.
-bool namedAnswerSets(const std::string& text, std::vector<std::string> args,
-                     std::vector<std::set<std::string>>& out) {
-    Job job;
-    args.insert(args.end(), {"-n", "0"});
-    EXPECT_TRUE(job.configure(args)) << job.messages.error;
-    try {
-        job.run(text);
-    } catch (const BreltError& e) {
-        EXPECT_NE(std::string(e.what()).find("not tight"), std::string::npos) << e.what();
-        return false;
-    }
-    EXPECT_FALSE(job.facade.more());
-    out = job.namedModels;
-    std::sort(out.begin(), out.end());
-    return true;
-}
-
 struct WriterCase {
     const char* what;
     const char* input;
@@ -113,15 +95,17 @@ TEST(ProgramWriter, WrittenProgramsKeepTheNamedAnswerSets) {
             const oracle::Program p = oracle::randomProgram(rng, o);
             const std::string text = oracle::toLparse(p);
             const std::string out = written(text, opts);
-            std::vector<std::set<std::string>> got;
             const std::vector<oracle::NameSet> want = oracle::namedSets(p, oracle::answerSets(p));
             if (out.empty()) {
                 // Found to have no answer set while preprocessing.
                 ASSERT_TRUE(want.empty()) << text;
                 continue;
             }
-            ASSERT_TRUE(namedAnswerSets(out, {}, got)) << out;
-            ASSERT_EQ(got, want) << "program " << i << "\n" << text << "written:\n" << out;
+            Job job;
+            ASSERT_TRUE(runProgram(job, out, {})) << out;
+            ASSERT_EQ(sortedNamedModels(job), want) << "program " << i << "\n"
+                                                    << text << "written:\n"
+                                                    << out;
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include "program_builder.h"
 #include "solver.h"
+#include "support/builder_rules.h"
 #include "support/cli_runner.h"
 #include "support/lp_oracle.h"
 #include "support/solve_job.h"
@@ -17,18 +18,6 @@
 using namespace Brelt;
 
 namespace {
-
-// Adds the rule head :- body (atoms, negative when below 0) of type t.
-void addRule(ProgramBuilder& b, RuleType t, std::vector<Var> heads, std::vector<int> body,
-             int bound = 0, std::vector<int> weights = {}) {
-    PrgRule r(t);
-    r.setBound(bound);
-    for (Var h : heads) r.addHead(h);
-    for (size_t i = 0; i != body.size(); ++i) {
-        r.addToBody(Var(std::abs(body[i])), body[i] > 0, weights.empty() ? 1 : weights[i]);
-    }
-    b.addRule(r);
-}
 
 // Each body of the builder as its heads and goals (atoms, negative below 0).
 typedef std::pair<std::vector<int>, std::set<int>> BodyText;
@@ -144,13 +133,8 @@ namespace {
 std::vector<std::set<std::string>> answerSets(const oracle::Program& p,
                                               std::vector<std::string> args) {
     Job job;
-    args.insert(args.end(), {"-n", "0"});
-    EXPECT_TRUE(job.configure(args)) << job.messages.error;
-    job.run(oracle::toLparse(p));
-    EXPECT_FALSE(job.facade.more());
-    std::vector<std::set<std::string>> got = job.namedModels;
-    std::sort(got.begin(), got.end());
-    return got;
+    EXPECT_TRUE(runProgram(job, oracle::toLparse(p), args));
+    return sortedNamedModels(job);
 }
 
 } // namespace
