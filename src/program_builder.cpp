@@ -461,8 +461,12 @@ bool ProgramBuilder::preprocessProgram(Solver& s, bool backprop) {
     transformExtended();
     stats_.atoms = numAtoms() - firstAtom;
     stats_.bodies = numBodies();
-    // A search stopped on a model left the solver above level 0.
+    // A search stopped on a model left the solver above level 0. A step
+    // that failed left a conflict at level 0 or, when its preprocessing
+    // failed, no variables: it had no answer set, and neither has any
+    // later step.
     if (incData_ && s.decisionLevel() != 0 && !s.clearAssumptions()) setConflict();
+    if (incData_ && (s.hasConflict() || s.numVars() + 1 != firstVar)) setConflict();
     updateFrozenAtoms(s);
     frozen_ = true;
     if (hasConflict()) return false;

@@ -185,6 +185,7 @@ TEST(IncrementalProgram, EveryStepHasTheAnswerSetsItsProgramDenotes) {
             oracle::Program denoted;
             std::set<int> frozen;
             std::map<std::string, Literal> vars; // the literal of each named atom
+            bool failed = false;
             for (size_t k = 0; k != plan.size(); ++k) {
                 const Step& st = plan[k];
                 prg.updateProgram();
@@ -211,10 +212,12 @@ TEST(IncrementalProgram, EveryStepHasTheAnswerSetsItsProgramDenotes) {
                     oracle::namedSets(p, oracle::answerSets(p));
                 std::string trace = "seed " + std::to_string(seed) + " step " +
                                     std::to_string(k + 1) + "\n" + oracle::toLparse(p);
-                if (!prg.endProgram(s, false, cfg.backprop)) {
-                    // Later steps only add to a program without answer sets.
+                // Later steps only add to a program without answer sets.
+                if (failed || !prg.endProgram(s, false, cfg.backprop)) {
                     ASSERT_TRUE(want.empty()) << trace;
-                    break;
+                    ASSERT_FALSE(failed && prg.endProgram(s, false, cfg.backprop)) << trace;
+                    failed = true;
+                    continue;
                 }
                 ASSERT_EQ(prg.stats().sccs, 0u) << trace;
                 ASSERT_EQ(enumerate(s, index), want) << trace;
