@@ -64,7 +64,8 @@ void ProgramBuilder::updateFrozenAtoms(const Solver& s) {
     for (Var a = 1; a < inc.startAtom; ++a) {
         PrgAtomNode& x = atoms_[a];
         const Var v = x.var(); // 0 for an atom without a variable: false
-        if (x.eq() || s.value(v) == value_free || s.level(v) != 0) continue;
+        // A variable beyond the solver's belongs to a step that failed.
+        if (x.eq() || v > s.numVars() || s.value(v) == value_free || s.level(v) != 0) continue;
         if (!x.setValue(s.isTrue(x.literal()) ? value_true : value_false)) setConflict();
     }
     const ExtendedRuleMode mode = extMode_;
