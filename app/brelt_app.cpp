@@ -232,7 +232,11 @@ void Application::event(BreltFacade::Event e, BreltFacade& f) {
         if (const MinimizeConstraint* m = en.minimize()) output->printOptimize(*m);
     } else if (e == BreltFacade::eventProgramPrepared) {
         if (config.onlyPre) {
-            status(0, "Vars: %u, Constraints: %u\n", solver.numVars(), solver.numConstraints());
+            if (f.api()) {
+                prepared.reset(f.releaseApi());
+            } else {
+                status(0, "Vars: %u, Constraints: %u\n", solver.numVars(), solver.numConstraints());
+            }
             AtomIndex* symTab = solver.strategies.releaseSymTab();
             solver.reset(); // frees the memory of the problem that is not solved
             solver.strategies.setSymTab(symTab);
@@ -263,6 +267,19 @@ void Application::printConsequences() {
 void Application::printResult(ReasonEnd end) {
     const Enumerator& e = *config.solve.enumerator;
     const bool complete = end == reasonEnd && !facade->more();
+    if (config.onlyPre && end == reasonEnd && facade->format() == Input::SMODELS) {
+        // A program without rules that needs atom 1 both true and false.
+        if (facade->result() == BreltFacade::resultUnsat) {
+            std::fputs("0\n0\nB+\n1\n0\nB-\n1\n0\n0\n", stdout);
+        } else if (prepared) {
+            std::fflush(stdout);
+            prepared->writeProgram(std::cout);
+            std::cout.flush();
+            prepared.reset();
+        }
+        std::fflush(stdout);
+        return;
+    }
     if (config.onlyPre && end == reasonEnd) {
         if (facade->result() != BreltFacade::resultUnsat) {
             status(0, "Search not started because of option '--pre'!\n");

@@ -67,6 +67,8 @@ private:
     double lastModelTime;
     BreltFacade* facade;
     std::unique_ptr<OutputFormat> output;
+    // With --pre: the preprocessed program, taken from the facade to be written.
+    std::unique_ptr<ProgramBuilder> prepared;
     // State shared with the signal handler.
     volatile std::sig_atomic_t done;       // non-zero once the facade has returned
     volatile std::sig_atomic_t running;    // non-zero once the facade runs

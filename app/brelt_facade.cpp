@@ -82,11 +82,9 @@ Enumerator* EnumerateOptions::createEnumerator() const {
 }
 
 ProgramBuilder* ApiOptions::createApi(AtomIndex& index) const {
-    if (transExt != ProgramBuilder::ext_no) {
-        throw BreltError("Extended-rule transformation is not available in this build");
-    }
     std::unique_ptr<ProgramBuilder> api(new ProgramBuilder());
     api->startProgram(index, nullptr, static_cast<uint32>(eqIters));
+    api->setExtendedRuleMode(ProgramBuilder::ExtendedRuleMode(transExt));
     api->setCheckLoops(!suppModels);
     return api.release();
 }

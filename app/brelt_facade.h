@@ -24,8 +24,7 @@ struct ApiOptions {
     bool backprop = false;
     bool suppModels = false; // supported models: no unfounded-set check
 
-    // A new builder with a started program whose names go into index;
-    // throws BreltError for a mode this build lacks.
+    // A new builder with a started program whose names go into index.
     ProgramBuilder* createApi(AtomIndex& index) const;
 };
 
@@ -119,6 +118,8 @@ public:
     bool more() const { return more_; }
     // The builder of a logic program, null for other input.
     ProgramBuilder* api() const { return api_.get(); }
+    // Hands the builder to the caller, who then owns it.
+    ProgramBuilder* releaseApi() { return api_.release(); }
     const BreltConfig& config() const { return *config_; }
     Input::Format format() const { return input_->format(); }
 

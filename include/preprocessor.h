@@ -45,6 +45,7 @@ private:
     bool isLastPass() const { return pass_ == maxPass_; }
 
     bool applyCompute(uint32 from, bool markBodies);
+    void updatePreviouslyDefinedAtoms(bool eqForm);
     bool classifyProgram(uint32& stop);
     bool simplifyClassifiedProgram(uint32& stop);
     uint32 addBodyVar(uint32 id);

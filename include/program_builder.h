@@ -3,7 +3,9 @@
 
 #include "program_rule.h"
 
+#include <algorithm>
 #include <deque>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <utility>
@@ -430,6 +432,33 @@ public:
 
     class CycleChecker;
 
+    // A program in steps on the same solver (incremental_program.cpp).
+    // After a step has been ended and solved, updateProgram opens the next
+    // one: the atoms stay with their variables, the bodies and rules go
+    // (their constraints are in the solver). A later step may add rules for
+    // new atoms and for the atoms it unfreezes; a frozen atom is open (it
+    // gets the choice rule {a}.) in every step until it is unfrozen, and then
+    // defined by the rules of that step alone.
+    //
+    // The values the solver has at decision level 0 are facts for later
+    // steps: enumerate models under an assumption, so that no decision is
+    // flipped at level 0.
+    struct Incremental {
+        Var startAtom = 1; // first atom of the current step
+        Var startVar = 1;  // first solver variable of the current step
+        VarVec freeze;     // frozen atoms
+        VarVec unfreeze;   // atoms unfrozen in the current step
+        bool frozen(Var a) const {
+            return std::find(freeze.begin(), freeze.end(), a) != freeze.end();
+        }
+    };
+    ProgramBuilder& updateProgram();
+    ProgramBuilder& freeze(Var atom);
+    ProgramBuilder& unfreeze(Var atom);
+    const Incremental* incremental() const { return incData_.get(); }
+    Var startAtom() const { return incData_ ? incData_->startAtom : 1; }
+    Var startVar() const { return incData_ ? incData_->startVar : 1; }
+
     // Ends the program: preprocesses the graph, which gives every remaining
     // node its solver literal, creates the variables in s, sorts the names
     // and adds the constraints whose models are the supported models of the
@@ -450,6 +479,8 @@ public:
     // there are none. The caller owns it.
     MinimizeConstraint* createMinimize(Solver& s, bool heuristic);
     bool frozen() const { return frozen_; }
+    // Writes the program after endProgram in the lparse format (ProgramWriter).
+    void writeProgram(std::ostream& os);
     // Deletes the bodies, minimize statements and statistics; with full also
     // atoms, compute statement, variables and scratch state.
     void disposeProgram(bool full);
@@ -479,6 +510,8 @@ private:
         const PrgAtomNode& operator[](Var a) const { return pages_[a >> pageBits][a & pageMask]; }
         // Appends fresh nodes up to n.
         void grow(uint32 n);
+        // Forgets the nodes from n on; they are fresh again when grow reaches them.
+        void shrink(uint32 n);
         void clear();
 
     private:
@@ -505,7 +538,19 @@ private:
     };
 
     bool preprocessProgram(Solver& s, bool backprop);
+    // Gives the atoms of earlier steps the values the solver fixed, and the
+    // frozen atoms their choice rules; the unfrozen ones become atoms of
+    // this step again.
+    void updateFrozenAtoms(const Solver& s);
+    // Extended rules replaced by basic rules (rule_transformation.cpp): a
+    // rule that expands cheaply at once, the kept ones when the program ends,
+    // cardinality integrity constraints after preprocessing.
+    void transformNow(PrgRule& r);
+    void transformExtended();
+    void transformIntegrity(uint32 limit);
+    Var falseHeadFor(const PrgBodyNode& c);
     bool addConstraints(Solver& s, CycleChecker& checker);
+    bool addIncrementalConstraints(Solver& s, ClauseCreator& cc, CycleChecker& checker);
     void addRuleImpl(PrgRule& r, const PrgRule::RData& rd);
     PrgBodyNode* findOrCreateBody(const PrgRule& r, const PrgRule::RData& rd, uint32& id);
     bool equalBody(const PrgBodyNode& b, const PrgRule& r, const PrgRule::RData& rd) const;
@@ -527,6 +572,8 @@ private:
     DefaultUnfoundedCheck* ufs_;
     uint32 eqIters_;
     ExtendedRuleMode extMode_;
+    std::unique_ptr<Incremental> incData_;
+    Var auxStart_ = 0; // first auxiliary atom of the last step ended
     bool frozen_;
     bool checkLoops_ = false;
 };

@@ -12,7 +12,7 @@ class SelectRandom;
 // Per-variable flags of Solver::varInfo.
 namespace VarInfo {
 const uint8 created = 1u;
-const uint8 nant = 2u; // an atom with negative or choice dependencies, set by the translation
+const uint8 nant = 2u;    // an atom with negative or choice dependencies, set by the translation
 const uint8 project = 8u; // projected variable
 const uint8 body = 16u;
 const uint8 eq = 32u; // stands for more than one program node

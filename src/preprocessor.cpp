@@ -120,10 +120,47 @@ bool Preprocessor::applyCompute(uint32 from, bool markBodies) {
 }
 
 // ---------------------------------------------------------------------------
+// Atoms of earlier steps
+
+// They keep their literals and values, and support the bodies of this step
+// that need them positively unless they are false. The full form counts
+// them as reached goals in every pass and lets the bodies drop the goals
+// whose values are decided; the simple form collects their bodies of this
+// step anew.
+void Preprocessor::updatePreviouslyDefinedAtoms(bool eqForm) {
+    for (Var a = 1; a < prg_.startAtom(); ++a) {
+        PrgAtomNode& x = atom(a);
+        const ValueRep v = atom(rep(a)).value();
+        const bool decided = v == value_true || v == value_false;
+        if (!eqForm) x.preds.clear();
+        for (uint32 d : x.posDep) {
+            PrgBodyNode& b = body(d);
+            if (eqForm) {
+                uint32& st = nodeState_[d];
+                if ((st & counterMask) != counterMask) ++st;
+                if (decided) st |= resimplifyBit;
+            }
+            if (v != value_false && (!eqForm || pass_ == 1) && !b.isSupported() &&
+                b.onPosPredSupported(a)) {
+                prg_.initialSupp_.push_back(d);
+            }
+        }
+        if (!eqForm) continue;
+        for (uint32 d : x.negDep) {
+            uint32& st = nodeState_[d];
+            if ((st & counterMask) != counterMask) ++st;
+            if (decided || v == value_weak_true) st |= resimplifyBit;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Simple form
 
 bool Preprocessor::preprocessSimple() {
     if (!applyCompute(0, false)) return false;
+    updatePreviouslyDefinedAtoms(false);
+    const Var start = prg_.startAtom();
     VarVec& supp = prg_.initialSupp_;
     for (uint32 i = 0; i != supp.size(); ++i) {
         const uint32 id = supp[i];
@@ -133,7 +170,7 @@ bool Preprocessor::preprocessSimple() {
         b.setLiteral(newBodyLit(b));
         for (Var h : b.heads) {
             PrgAtomNode& a = atom(h);
-            if (!a.hasVar()) {
+            if (h >= start && !a.hasVar()) {
                 a.preds.clear();
                 a.setLiteral(posLit(prg_.vars_.add(Var_t::atomVar)));
                 for (uint32 d : a.posDep) {
@@ -158,16 +195,17 @@ bool Preprocessor::preprocessEq(uint32 maxPass) {
     uint32 stop;
     do {
         ++pass_;
+        updatePreviouslyDefinedAtoms(true);
         std::stable_sort(p.initialSupp_.begin(), p.initialSupp_.end(), [&](uint32 x, uint32 y) {
             const PrgBodyNode& a = body(x);
             const PrgBodyNode& b = body(y);
             return a.size() < b.size() ||
                    (a.size() == b.size() && a.rtype() == basicRule && b.rtype() != basicRule);
         });
-        p.vars_.shrink(1);
+        p.vars_.shrink(p.startVar());
         falseVar_ = 0;
         litToAtom_.clear();
-        for (Var a = 0; a != p.numAtoms(); ++a) atom(a).clearLiteral();
+        for (Var a = p.startAtom(); a < p.numAtoms(); ++a) atom(a).clearLiteral();
         for (PrgBodyNode* b : p.bodies_) b->clearLiteral();
         if (!classifyProgram(stop)) return false;
     } while (stop != p.numAtoms());
@@ -388,6 +426,12 @@ void Preprocessor::mergeBodies(uint32 id, uint32 eqId) {
 // given its literal); returns the representative of id.
 Var Preprocessor::addAtomVar(Var id, uint32 bodyId) {
     uint32& st = nodeState_[id];
+    if (id < prg_.startAtom()) {
+        // An atom of an earlier step keeps its literal; the bodies it
+        // supports were counted at the start of the pass.
+        st |= reachedBit;
+        return id;
+    }
     PrgBodyNode& b = body(bodyId);
     PrgAtomNode& a = atom(id);
     if ((st & reachedBit) != 0) {
@@ -522,7 +566,8 @@ bool Preprocessor::simplifyClassifiedProgram(uint32& stop) {
     for (Var a = 1; a < p.numAtoms(); ++a) {
         PrgAtomNode& at = atom(a);
         uint32& st = nodeState_[a];
-        if (at.eq()) {
+        if (at.eq() || a < p.startAtom()) {
+            if (!at.eq() && (st & recheckBit) != 0 && !simplifyBodies(a)) return false;
             st &= ~(reachedBit | recheckBit | ownVarBit);
             continue;
         }

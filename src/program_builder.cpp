@@ -288,6 +288,11 @@ void ProgramBuilder::AtomStore::grow(uint32 n) {
     if (n > size_) size_ = n;
 }
 
+void ProgramBuilder::AtomStore::shrink(uint32 n) {
+    for (Var a = n; a < size_; ++a) (*this)[a] = PrgAtomNode();
+    if (n < size_) size_ = n;
+}
+
 void ProgramBuilder::AtomStore::clear() {
     std::vector<PrgAtomNode*>().swap(pages_);
     std::vector<std::unique_ptr<PrgAtomNode[]>>().swap(runs_);
@@ -330,6 +335,8 @@ void ProgramBuilder::disposeProgram(bool full) {
         compute_.freeMemory();
         vars_.clear();
         ruleState_.reset();
+        incData_.reset();
+        auxStart_ = 0;
         frozen_ = false;
     }
 }
@@ -398,8 +405,15 @@ ProgramBuilder& ProgramBuilder::addRule(PrgRule& r) {
     ++stats_.rules[r.type()];
     if (handleNatively(r)) {
         addRuleImpl(r, rd);
+        return *this;
+    }
+    clearRuleState(r);
+    // The atoms exist before the transformation creates auxiliary ones.
+    for (Var h : r.heads) resize(h);
+    for (const WeightLiteral& x : r.body) resize(x.lit.var());
+    if (r.type() != choiceRule && transformNoAux(r)) {
+        transformNow(r);
     } else {
-        clearRuleState(r);
         extended_.emplace_back(new PrgRule());
         extended_.back()->swap(r);
     }
@@ -531,13 +545,25 @@ bool mergeValues(PrgBodyNode& a, PrgBodyNode& r) { return combineValues(a, r); }
 // Everything of endProgram before the translation.
 bool ProgramBuilder::preprocessProgram(Solver& s, bool backprop) {
     assert(!frozen_);
-    const Var firstAtom = 1, firstVar = 1;
+    const Var firstAtom = startAtom(), firstVar = startVar();
+    auxStart_ = numAtoms();
+    transformExtended();
     stats_.atoms = numAtoms() - firstAtom;
     stats_.bodies = numBodies();
+    // A search stopped on a model left the solver above level 0. A step
+    // that failed left a conflict at level 0 or, when its preprocessing
+    // failed, no variables: it had no answer set, and neither has any
+    // later step.
+    if (incData_ && s.decisionLevel() != 0 && !s.clearAssumptions()) setConflict();
+    if (incData_ && (s.hasConflict() || s.numVars() + 1 != firstVar)) setConflict();
+    updateFrozenAtoms(s);
     frozen_ = true;
     if (hasConflict()) return false;
     Preprocessor p(*this, backprop);
     if (!(eqIters_ > 0 ? p.preprocessEq(eqIters_) : p.preprocessSimple())) return false;
+    if (extMode_ == ext_integ || extMode_ == ext_dynamic) {
+        transformIntegrity(std::min(2 * numAtoms() - 2, 15000u));
+    }
     vars_.addTo(s, firstVar);
     atomIndex_->sortUnsorted();
     bodyIndex_.clear();

@@ -115,7 +115,7 @@ bool ProgramBuilder::addConstraints(Solver& s, CycleChecker& checker) {
         if (!bodies_[b]->toConstraint(s, cc, *this)) return false;
         checker.visitDfs(b, true);
     }
-    const Var firstAtom = 1;
+    const Var firstAtom = startAtom();
     AtomIndex& index = *atomIndex_;
     uint32 entry = index.lowerBound(firstAtom);
     for (Var a = firstAtom; a != numAtoms(); ++a) {
@@ -128,6 +128,7 @@ bool ProgramBuilder::addConstraints(Solver& s, CycleChecker& checker) {
             index[entry].second.lit = rep;
         }
     }
+    if (incData_ && !addIncrementalConstraints(s, cc, checker)) return false;
     // A variable that preprocessing handed out and then left to no node
     // would be free in every model and multiply the answer sets: fix it.
     std::vector<bool> used(s.numVars() + 1, false);
@@ -137,7 +138,7 @@ bool ProgramBuilder::addConstraints(Solver& s, CycleChecker& checker) {
     for (Var a = firstAtom; a != numAtoms(); ++a) {
         if (!atoms_[a].eq()) used[atoms_[a].var()] = true;
     }
-    for (Var v = 1; v < used.size(); ++v) {
+    for (Var v = startVar(); v < used.size(); ++v) {
         if (!used[v] && !s.force(negLit(v), Antecedent())) return false;
     }
     // Variable elimination must keep what the objective is measured by.
@@ -165,6 +166,28 @@ MinimizeConstraint* ProgramBuilder::createMinimize(Solver& s, bool heuristic) {
         m->minimize(s, lits, heuristic);
     }
     return m;
+}
+
+// The atoms unfrozen in this step get their support from its rules; an atom
+// of an earlier step whose value this step decided gets it in the solver;
+// the solver's SAT preprocessor keeps the variables of the step's atoms,
+// which later steps may refer to.
+bool ProgramBuilder::addIncrementalConstraints(Solver& s, ClauseCreator& cc,
+                                               CycleChecker& checker) {
+    for (Var a : incData_->unfreeze) {
+        if (atoms_[a].eq()) continue;
+        if (!atoms_[a].toConstraint(s, cc, *this)) return false;
+        checker.visitDfs(a, false);
+    }
+    for (Var a = 1; a != startAtom(); ++a) {
+        if (!atoms_[a].eq() && atoms_[a].hasVar() && !forceValue(s, atoms_[a])) return false;
+    }
+    if (s.strategies.satPrePro) {
+        for (Var a = startAtom(); a != numAtoms(); ++a) {
+            if (atoms_[a].hasVar()) s.setFrozen(atoms_[a].var(), true);
+        }
+    }
+    return true;
 }
 
 bool ProgramBuilder::endProgram(Solver& s, bool finalize, bool backprop) {

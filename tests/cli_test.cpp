@@ -416,9 +416,8 @@ TEST(CliLparse, PreprocessingOptionsAreWired) {
     const std::string selfBlocking = "1 1 1 1 1\n0\n0\nB+\n0\nB-\n0\n1\n";
     EXPECT_EQ(runCorvane({"--backprop"}, selfBlocking).exitCode, 20);
     EXPECT_EQ(runCorvane({}, selfBlocking).exitCode, 20);
-    Outcome trans = runCorvane({"--trans-ext=all"}, selfBlocking);
-    EXPECT_EQ(trans.exitCode, 1);
-    EXPECT_EQ(trans.err, "brelt Extended-rule transformation is not available in this build\n");
+    EXPECT_EQ(runCorvane({"--trans-ext=all"}, selfBlocking).exitCode, 20);
+    EXPECT_EQ(runCorvane({"--trans-ext=all"}, kChoiceProgram).exitCode, 10);
 }
 
 // The number after "  Enumerated:" (the ASP style's full width), or -1.

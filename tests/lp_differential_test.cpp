@@ -2,6 +2,7 @@
 // table, the lparse reader, the builder, preprocessing and the translation
 // exactly as the application drives them, against the brute-force oracle.
 
+#include "program_builder.h"
 #include "support/lp_oracle.h"
 #include "support/sample_size.h"
 #include "support/solve_job.h"
@@ -68,6 +69,13 @@ const OptionSet kOptionSets[] = {
     {"HybridLookaheadVmtf", {"--heuristic=vmtf", "--lookahead=hybrid"}},
     {"InitialLookahead", {"--initial-lookahead=3"}},
     {"InitialBodyLookaheadVmtf", {"--heuristic=vmtf", "--lookahead=body", "--initial-lookahead=2"}},
+    {"TransAll", {"--trans-ext=all"}},
+    {"TransAllNoEq", {"--trans-ext=all", "--eq=0"}},
+    {"TransChoice", {"--trans-ext=choice"}},
+    {"TransCard", {"--trans-ext=card"}},
+    {"TransWeightBackprop", {"--trans-ext=weight", "--backprop"}},
+    {"TransInteg", {"--trans-ext=integ"}},
+    {"TransDynamic", {"--trans-ext=dynamic", "--eq=0"}},
 };
 
 // Runs p under args and compares its answer sets with brute force. Only a
@@ -159,21 +167,6 @@ TEST_P(LpDifferential, OptimaEqualBruteForce) {
     EXPECT_GT(optimized, sampleSize() / 3);
 }
 
-// Runs the program text with the options; false if it was refused as not tight.
-bool runProgram(Job& job, const std::string& text, std::vector<std::string> args) {
-    args.push_back("-n");
-    args.push_back("0");
-    EXPECT_TRUE(job.configure(args)) << job.messages.error;
-    try {
-        job.run(text);
-    } catch (const BreltError& e) {
-        EXPECT_NE(std::string(e.what()).find("not tight"), std::string::npos) << e.what();
-        return false;
-    }
-    EXPECT_FALSE(job.facade.more());
-    return true;
-}
-
 // Each projection of the answer sets onto the visible named atoms is
 // enumerated exactly once, by both enumerators.
 TEST(LpProjection, EveryProjectionOnce) {
@@ -198,6 +191,41 @@ TEST(LpProjection, EveryProjectionOnce) {
                 << text;
         }
         EXPECT_GT(checked, sampleSize() / 8);
+    }
+}
+
+// Aggregates of up to nine literals under every transformation: only they
+// need auxiliary atoms, which the small programs above never do.
+TEST(LpTransformation, LargeAggregatesKeepTheAnswerSets) {
+    const char* const kModes[] = {"--trans-ext=all", "--trans-ext=card", "--trans-ext=weight",
+                                  "--trans-ext=integ", "--trans-ext=dynamic"};
+    for (const char* mode : kModes) {
+        uint32_t auxAtoms = 0;
+        for (int i = 0; i != sampleSize() / 4; ++i) {
+            oracle::Rng rng(15485863u * static_cast<uint32_t>(i) + 11u);
+            oracle::LpGenOptions o;
+            o.atoms = rng.range(6, 12);
+            o.rules = rng.range(2, 8);
+            o.maxBody = rng.range(5, 9);
+            o.basicRules = 1;
+            o.cardinalityRules = 3;
+            o.weightRules = 3;
+            o.maxWeight = rng.range(1, 5);
+            o.negativePercent = rng.range(0, 40);
+            o.tight = true;
+            o.constraints = rng.range(0, 1);
+            const oracle::Program p = oracle::randomProgram(rng, o);
+            const std::string text = oracle::toLparse(p);
+            Job job;
+            ASSERT_TRUE(runProgram(job, text, {mode})) << text;
+            ASSERT_EQ(sortedNamedModels(job), oracle::namedSets(p, oracle::answerSets(p)))
+                << mode << " program " << i << "\n"
+                << text;
+            if (const TransformStats* t = job.facade.api()->stats().trans.get()) {
+                auxAtoms += t->auxAtoms;
+            }
+        }
+        EXPECT_GT(auxAtoms, 0u) << mode;
     }
 }
 

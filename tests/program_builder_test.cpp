@@ -3,6 +3,7 @@
 
 #include "program_builder.h"
 #include "solver.h"
+#include "support/builder_rules.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -11,18 +12,6 @@
 using namespace Brelt;
 
 namespace {
-
-// Adds the rule head :- body (atoms, negative when below 0) of type t.
-void addRule(ProgramBuilder& b, RuleType t, std::vector<Var> heads, std::vector<int> body,
-             int bound = 0, std::vector<int> weights = {}) {
-    PrgRule r(t);
-    r.setBound(bound);
-    for (Var h : heads) r.addHead(h);
-    for (size_t i = 0; i != body.size(); ++i) {
-        r.addToBody(Var(std::abs(body[i])), body[i] > 0, weights.empty() ? 1 : weights[i]);
-    }
-    b.addRule(r);
-}
 
 std::vector<Var> preds(const ProgramBuilder& b, Var a) {
     const NodeList& p = b.getAtom(a)->preds;

@@ -5,6 +5,8 @@
 #include "program_builder.h"
 #include "reader.h"
 
+#include <algorithm>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <sstream>
 
@@ -77,6 +79,26 @@ void Job::addDefaults(std::string& defaults) { options.addDefaults(defaults); }
 
 bool Job::validateOptions(ProgramOptions::OptionValues& values, Messages& m) {
     return options.validateOptions(values, m);
+}
+
+bool runProgram(Job& job, const std::string& text, std::vector<std::string> args) {
+    args.push_back("-n");
+    args.push_back("0");
+    EXPECT_TRUE(job.configure(args)) << job.messages.error;
+    try {
+        job.run(text);
+    } catch (const BreltError& e) {
+        EXPECT_NE(std::string(e.what()).find("not tight"), std::string::npos) << e.what();
+        return false;
+    }
+    EXPECT_FALSE(job.facade.more());
+    return true;
+}
+
+std::vector<std::set<std::string>> sortedNamedModels(const Job& job) {
+    std::vector<std::set<std::string>> out = job.namedModels;
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 } // namespace Brelt

@@ -58,6 +58,12 @@ protected:
     bool validateOptions(ProgramOptions::OptionValues& values, Messages& m) override;
 };
 
+// Runs the program text with the options and all models (a complete
+// search expected); false if it was refused as not tight.
+bool runProgram(Job& job, const std::string& text, std::vector<std::string> args);
+// The named models of the job, sorted.
+std::vector<std::set<std::string>> sortedNamedModels(const Job& job);
+
 } // namespace Brelt
 
 #endif
