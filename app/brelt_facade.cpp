@@ -5,6 +5,7 @@
 #include "model_enumerators.h"
 #include "program_builder.h"
 #include "solver.h"
+#include "unfounded_check.h"
 
 #include <algorithm>
 
@@ -76,8 +77,11 @@ ProgramBuilder* ApiOptions::createApi(AtomIndex& index) const {
         throw BreltError("Extended-rule transformation is not available in this build");
     }
     std::unique_ptr<ProgramBuilder> api(new ProgramBuilder());
-    api->startProgram(index, nullptr, static_cast<uint32>(eqIters));
-    api->setCheckLoops(!suppModels);
+    DefaultUnfoundedCheck* ufs =
+        suppModels
+            ? nullptr
+            : new DefaultUnfoundedCheck(DefaultUnfoundedCheck::ReasonStrategy(reasonStrategy));
+    api->startProgram(index, ufs, static_cast<uint32>(eqIters));
     return api.release();
 }
 
@@ -157,13 +161,6 @@ bool BreltFacade::preprocess() {
     Solver& s = *config_->solver;
     if (api_) {
         if (!api_->endProgram(s, false, config_->api.backprop)) return false;
-        // Supported models that are no answer sets would pass for answer sets.
-        const uint32 sccs = api_->stats().sccs;
-        if (sccs != 0 && sccs != PrgNode::noScc) {
-            throw BreltError("The program is not tight (it has positive loops): this build "
-                             "computes answer sets of tight programs only; --supp-models "
-                             "computes supported models");
-        }
     }
     if (!config_->enumerate.optIgnore)
         input_->getMinimize(s, api_.get(), config_->enumerate.optHeu);

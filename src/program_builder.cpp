@@ -2,6 +2,7 @@
 
 #include "preprocessor.h"
 #include "solver.h"
+#include "unfounded_check.h"
 
 #include <algorithm>
 #include <cassert>
@@ -231,6 +232,7 @@ ProgramBuilder& ProgramBuilder::startProgram(AtomIndex& index, DefaultUnfoundedC
     atoms_.emplace_back();
     atomIndex_ = &index;
     ufs_ = ufs;
+    ownsUfs_ = ufs != nullptr;
     eqIters_ = eqIters;
     frozen_ = false;
     stats_.sccs = ufs ? 0 : PrgNode::noScc;
@@ -251,7 +253,9 @@ void ProgramBuilder::disposeProgram(bool full) {
     stats_.reset();
     if (full) {
         std::vector<PrgAtomNode>().swap(atoms_);
+        if (ownsUfs_) ufs_->destroy();
         ufs_ = nullptr;
+        ownsUfs_ = false;
         compute_.freeMemory();
         vars_.clear();
         ruleState_.reset();
