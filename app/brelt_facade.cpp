@@ -8,6 +8,7 @@
 #include "model_enumerators.h"
 #include "program_builder.h"
 #include "solver.h"
+#include "unfounded_check.h"
 
 #include <algorithm>
 
@@ -83,9 +84,12 @@ Enumerator* EnumerateOptions::createEnumerator() const {
 
 ProgramBuilder* ApiOptions::createApi(AtomIndex& index) const {
     std::unique_ptr<ProgramBuilder> api(new ProgramBuilder());
-    api->startProgram(index, nullptr, static_cast<uint32>(eqIters));
+    DefaultUnfoundedCheck* ufs =
+        suppModels
+            ? nullptr
+            : new DefaultUnfoundedCheck(DefaultUnfoundedCheck::ReasonStrategy(reasonStrategy));
+    api->startProgram(index, ufs, static_cast<uint32>(eqIters));
     api->setExtendedRuleMode(ProgramBuilder::ExtendedRuleMode(transExt));
-    api->setCheckLoops(!suppModels);
     return api.release();
 }
 
@@ -177,13 +181,6 @@ bool BreltFacade::preprocess() {
     Solver& s = *config_->solver;
     if (api_) {
         if (!api_->endProgram(s, false, config_->api.backprop)) return false;
-        // Supported models that are no answer sets would pass for answer sets.
-        const uint32 sccs = api_->stats().sccs;
-        if (sccs != 0 && sccs != PrgNode::noScc) {
-            throw BreltError("The program is not tight (it has positive loops): this build "
-                             "computes answer sets of tight programs only; --supp-models "
-                             "computes supported models");
-        }
     }
     EnumerateOptions& opts = config_->enumerate;
     if (!opts.optIgnore) minimize_ = input_->getMinimize(s, api_.get(), opts.optHeu);

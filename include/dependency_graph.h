@@ -7,9 +7,10 @@ namespace Brelt {
 
 // The strongly connected components of a program's positive dependency
 // graph: an edge leads from an atom to each body in which it occurs
-// positively and from a body to each of its heads, both through the atoms'
-// representatives, so that merged atoms cannot hide a loop. Nodes without a
-// variable and ignored nodes are left out.
+// positively, through the atoms' representatives, so that merged atoms
+// cannot hide a loop, and from a body to each atom that lists it (or a body
+// merged into it) as a predecessor. Nodes without a variable and ignored
+// nodes are left out.
 //
 // Tarjan's algorithm with explicit stacks, so that a loop through hundreds
 // of thousands of atoms needs no deep recursion. A node's id is its
@@ -45,12 +46,17 @@ private:
     // The successor at position i of n, or false past the last one.
     bool successor(NodeRef n, uint32 i, NodeRef& out) const;
     bool inGraph(const PrgNode& n) const { return n.hasVar() && !n.ignore(); }
+    template <class AtomToBody, class BodyToAtom>
+    void forEachEdge(AtomToBody posDep, BodyToAtom head) const;
 
     ProgramBuilder& prg_;
     // The bodies in which atom a occurs positively, through its
     // representative: posBodies_[posStart_[a], posStart_[a + 1]).
     VarVec posStart_;
     VarVec posBodies_;
+    // The atoms that body b may support: headAtoms_[headStart_[b], headStart_[b + 1]).
+    VarVec headStart_;
+    VarVec headAtoms_;
     vek_lib::pod_vector<NodeRef> nodes_; // visited nodes of open components
     vek_lib::pod_vector<Call> calls_;
     VarVec sccAtoms_;

@@ -405,7 +405,9 @@ public:
     ProgramBuilder& operator=(const ProgramBuilder&) = delete;
 
     // Starts a program from scratch; index is emptied and receives the atom
-    // names. With ufs null, answer sets are not checked for unfounded sets.
+    // names. The builder takes ufs over and hands it to the solver when the
+    // program has positive loops; with ufs null, the models are the
+    // supported models and the components are not computed.
     // eqIters: passes of equivalence preprocessing (-1 to fixpoint, 0 simple).
     ProgramBuilder& startProgram(AtomIndex& index, DefaultUnfoundedCheck* ufs = nullptr,
                                  uint32 eqIters = 5);
@@ -462,15 +464,13 @@ public:
     // Ends the program: preprocesses the graph, which gives every remaining
     // node its solver literal, creates the variables in s, sorts the names
     // and adds the constraints whose models are the supported models of the
-    // program; with finalize also ends the solver's problem. False if the
-    // program has no answer set. Afterwards the program is frozen; its nodes
-    // and the strongly connected components of its positive dependency graph
-    // (stats().sccs, when computed) stay for the output and the loop check.
+    // program; with finalize also ends the solver's problem. With an
+    // unfounded-set check, the strongly connected components of the positive
+    // dependency graph are computed, and when there are any the check is
+    // built from them and becomes a post propagator of s: the models are the
+    // answer sets then. False if the program has no answer set. Afterwards
+    // the program is frozen; its nodes stay for the output.
     bool endProgram(Solver& s, bool finalize, bool backprop);
-    // Whether endProgram computes the strongly connected components: the
-    // answer sets of a program with positive loops need them, its supported
-    // models do not.
-    void setCheckLoops(bool on) { checkLoops_ = on; }
     // The solver literal of a goal (an atom literal), through the atom's
     // representative.
     Literal goalLiteral(Literal goal);
@@ -575,7 +575,7 @@ private:
     std::unique_ptr<Incremental> incData_;
     Var auxStart_ = 0; // first auxiliary atom of the last step ended
     bool frozen_;
-    bool checkLoops_ = false;
+    bool ownsUfs_ = false; // until the check is handed to a solver
 };
 
 template <class P> uint32 BodyIndex::find(uint32 hash, P pred) const {

@@ -7,23 +7,38 @@ namespace Brelt {
 ProgramBuilder::CycleChecker::CycleChecker(ProgramBuilder& prg, bool active)
     : prg_(prg), active_(active) {
     if (!active_) return;
-    // Counting sort of the (representative atom, body) edges by atom.
+    // Counting sorts of the (representative atom, body) edges by atom and
+    // of the (body, atom) edges by body.
     posStart_.resize(prg.numAtoms() + 2, 0);
-    for (uint32 b = 0; b != prg.numBodies(); ++b) {
-        const PrgBodyNode& body = *prg.getBody(b);
+    headStart_.resize(prg.numBodies() + 2, 0);
+    forEachEdge([this](Var a, uint32) { ++posStart_[a + 2]; },
+                [this](uint32 b, Var) { ++headStart_[b + 2]; });
+    for (uint32 a = 2; a < posStart_.size(); ++a) posStart_[a] += posStart_[a - 1];
+    for (uint32 b = 2; b < headStart_.size(); ++b) headStart_[b] += headStart_[b - 1];
+    posBodies_.resize(posStart_.back());
+    headAtoms_.resize(headStart_.back());
+    forEachEdge([this](Var a, uint32 b) { posBodies_[posStart_[a + 1]++] = b; },
+                [this](uint32 b, Var a) { headAtoms_[headStart_[b + 1]++] = a; });
+}
+
+// The edges atom -> body come from the positive goals, those body -> atom
+// from the atoms' predecessor lists: the support clauses are built from the
+// same lists, so every body that may support an atom is an edge.
+template <class AtomToBody, class BodyToAtom>
+void ProgramBuilder::CycleChecker::forEachEdge(AtomToBody posDep, BodyToAtom head) const {
+    for (uint32 b = 0; b != prg_.numBodies(); ++b) {
+        const PrgBodyNode& body = *prg_.getBody(b);
         if (!inGraph(body)) continue;
         for (uint32 i = 0; i != body.size(); ++i) {
-            if (!body.goal(i).sign()) ++posStart_[prg.getEqAtom(body.goal(i).var()) + 2];
+            if (!body.goal(i).sign()) posDep(prg_.getEqAtom(body.goal(i).var()), b);
         }
     }
-    for (uint32 a = 2; a < posStart_.size(); ++a) posStart_[a] += posStart_[a - 1];
-    posBodies_.resize(posStart_.back());
-    for (uint32 b = 0; b != prg.numBodies(); ++b) {
-        const PrgBodyNode& body = *prg.getBody(b);
-        if (!inGraph(body)) continue;
-        for (uint32 i = 0; i != body.size(); ++i) {
-            if (!body.goal(i).sign())
-                posBodies_[posStart_[prg.getEqAtom(body.goal(i).var()) + 1]++] = b;
+    for (Var a = 1; a < prg_.numAtoms(); ++a) {
+        const PrgAtomNode& atom = *prg_.getAtom(a);
+        if (atom.eq() || !inGraph(atom)) continue;
+        for (uint32 id : atom.preds) {
+            while (prg_.getBody(id)->eq()) id = prg_.getBody(id)->id();
+            if (inGraph(*prg_.getBody(id))) head(id, a);
         }
     }
 }
@@ -34,9 +49,8 @@ PrgNode* ProgramBuilder::CycleChecker::nodeOf(NodeRef n) const {
 
 bool ProgramBuilder::CycleChecker::successor(NodeRef n, uint32 i, NodeRef& out) const {
     if (n.isBody) {
-        const NodeList& heads = prg_.getBody(n.id)->heads;
-        if (i >= heads.size()) return false;
-        out = NodeRef{prg_.getEqAtom(heads[i]), false};
+        if (headStart_[n.id] + i >= headStart_[n.id + 1]) return false;
+        out = NodeRef{headAtoms_[headStart_[n.id] + i], false};
         return true;
     }
     if (posStart_[n.id] + i >= posStart_[n.id + 1]) return false;

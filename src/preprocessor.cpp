@@ -759,6 +759,10 @@ bool Preprocessor::simplifyHeads(uint32 id) {
         }
         if (h != h0) {
             removePred(h0, id);
+            // h0 took the body's literal, which h already had: as a rule of
+            // h the body reads h :- h and supports nothing, and counting it
+            // would void h's own support clause.
+            if (b.hasVar() && b.literal() == atom(h).literal()) continue;
             atom(h).preds.push_back(id);
             nodeState_[h] |= recheckBit;
         }

@@ -2,6 +2,7 @@
 
 #include "preprocessor.h"
 #include "solver.h"
+#include "unfounded_check.h"
 
 #include <algorithm>
 #include <cassert>
@@ -311,6 +312,7 @@ ProgramBuilder& ProgramBuilder::startProgram(AtomIndex& index, DefaultUnfoundedC
     atoms_.grow(1);
     atomIndex_ = &index;
     ufs_ = ufs;
+    ownsUfs_ = ufs != nullptr;
     eqIters_ = eqIters;
     frozen_ = false;
     stats_.sccs = ufs ? 0 : PrgNode::noScc;
@@ -331,7 +333,9 @@ void ProgramBuilder::disposeProgram(bool full) {
     stats_.reset();
     if (full) {
         atoms_.clear();
+        if (ownsUfs_) ufs_->destroy();
         ufs_ = nullptr;
+        ownsUfs_ = false;
         compute_.freeMemory();
         vars_.clear();
         ruleState_.reset();

@@ -4,13 +4,16 @@
 // atom implies the disjunction of its supporting bodies. The solver's models
 // are then the supported models of the program. On the way the strongly
 // connected components of the positive dependency graph are computed; the
-// program is tight when there are none.
+// program is tight when there are none, and otherwise the unfounded-set
+// check built from them removes the supported models that are no answer
+// sets.
 
 #include "clause.h"
 #include "dependency_graph.h"
 #include "minimize_constraint.h"
 #include "program_builder.h"
 #include "solver.h"
+#include "unfounded_check.h"
 #include "weight_constraint.h"
 
 #include <vector>
@@ -193,9 +196,19 @@ bool ProgramBuilder::addIncrementalConstraints(Solver& s, ClauseCreator& cc,
 bool ProgramBuilder::endProgram(Solver& s, bool finalize, bool backprop) {
     if (!preprocessProgram(s, backprop)) return false;
     s.startAddConstraints();
-    CycleChecker checker(*this, checkLoops_);
-    const bool ok = addConstraints(s, checker);
+    CycleChecker checker(*this, ufs_ != nullptr);
+    bool ok = addConstraints(s, checker);
     stats_.sccs = checker.active() ? checker.sccs() : PrgNode::noScc;
+    if (ok && checker.active() && checker.sccs() != 0) {
+        const uint32 nodes = ufs_->numAtomNodes() + ufs_->numBodyNodes();
+        if (ownsUfs_) {
+            s.addPost(ufs_);
+            ownsUfs_ = false;
+        }
+        ufs_->startInit(s);
+        ok = ufs_->endInit(*this, checker.sccAtoms());
+        stats_.ufsNodes = ufs_->numAtomNodes() + ufs_->numBodyNodes() - nodes;
+    }
     return ok && (!finalize || s.endAddConstraints());
 }
 

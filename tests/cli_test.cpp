@@ -363,7 +363,8 @@ TEST(CliLparse, ShippedExampleHasEveryColouringOnce) {
 }
 
 // a1 :- not b. b :- not a1. a1 :- aN. a(i) :- a(i-1). One strongly connected
-// component of 300,000 atoms: its computation must not recurse along it.
+// component of 300,000 atoms: neither its computation nor the unfounded-set
+// check may recurse along it. Answer sets {b} and {a1, ..., aN}.
 TEST(CliLparse, DeepPositiveLoopNeedsNoRecursion) {
     const int n = 300000;
     const int b = n + 1;
@@ -372,9 +373,10 @@ TEST(CliLparse, DeepPositiveLoopNeedsNoRecursion) {
     for (int a = 2; a <= n; ++a)
         text += "1 " + std::to_string(a) + " 1 0 " + std::to_string(a - 1) + "\n";
     text += "0\n1 a1\n" + std::to_string(b) + " b\n0\nB+\n0\nB-\n0\n1\n";
-    Outcome r = runCorvane({"-n", "0", "--eq=0"}, text);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("not tight"), std::string::npos) << r.err;
+    Outcome r = runCorvane({"-n", "0", "--eq=0", "--stats"}, text);
+    EXPECT_EQ(r.exitCode, 10) << r.err;
+    EXPECT_NE(r.out.find("Models      : 2     \n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Tight       : No"), std::string::npos) << r.out;
     Outcome supported = runCorvane({"-n", "0", "--supp-models"}, text);
     EXPECT_EQ(supported.exitCode, 10) << supported.err;
     EXPECT_NE(supported.out.find("Models      : 2     \n"), std::string::npos) << supported.out;
@@ -389,16 +391,59 @@ TEST(CliLparse, StatisticsDescribeTheProgram) {
                          "Tight       : Yes\n\nVariables   : "),
               std::string::npos)
         << r.out;
-    // A positive loop a :- b. b :- a. with outside support.
-    const std::string loop = "1 1 1 0 2\n1 2 1 0 1\n1 1 1 1 3\n1 3 1 1 1\n1 2 1 1 4\n1 4 1 1 2\n0\n"
-                             "1 a\n2 b\n3 c\n4 d\n0\nB+\n0\nB-\n0\n1\n";
-    Outcome refused = runCorvane({"-n", "0"}, loop);
-    EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_NE(refused.err.find("not tight"), std::string::npos) << refused.err;
-    EXPECT_FALSE(printsAResult(refused.out)) << refused.out;
-    Outcome supported = runCorvane({"-n", "0", "--supp-models", "--stats"}, loop);
+}
+
+// The number on the statistics line that starts with label ("" if none).
+std::string statistic(const std::string& out, const std::string& label) {
+    const size_t at = out.find("\n" + label);
+    if (at == std::string::npos) return "";
+    std::istringstream line(out.substr(out.find(':', at) + 1));
+    std::string value;
+    line >> value;
+    return value;
+}
+
+TEST(CliLparse, PositiveLoopsNeedFoundedAnswerSets) {
+    // a :- b. b :- a. a :- not c. c :- not a. x :- y. y :- x. x :- e. {e}.
+    const std::string loops =
+        "1 1 1 0 2\n1 2 1 0 1\n1 1 1 1 3\n1 3 1 1 1\n1 4 1 0 5\n1 5 1 0 4\n"
+        "1 4 1 0 6\n3 1 6 0 0\n0\n1 a\n2 b\n3 c\n4 x\n5 y\n6 e\n0\nB+\n0\nB-\n0\n1\n";
+    const std::set<oracle::NameSet> stable{
+        {"c"}, {"a", "b"}, {"c", "e", "x", "y"}, {"a", "b", "e", "x", "y"}};
+    for (const char* loopsOpt :
+         {"--loops=common", "--loops=distinct", "--loops=shared", "--loops=no"}) {
+        Outcome r = runCorvane({"-n", "0", "--stats", "--eq=0", loopsOpt}, loops);
+        EXPECT_EQ(r.exitCode, 10) << loopsOpt;
+        const std::vector<oracle::NameSet> got = oracle::parseAspOutput(r.out).answers;
+        EXPECT_EQ(std::set<oracle::NameSet>(got.begin(), got.end()), stable) << r.out;
+        EXPECT_EQ(got.size(), stable.size()) << r.out;
+        // Two components: {a, b} with the bodies {b}, {not c}, {a}; {x, y}
+        // with {y}, {e}, {x}.
+        EXPECT_NE(r.out.find("\nTight       : No     (SCCs: 2 Nodes: 10)\n"), std::string::npos)
+            << r.out;
+    }
+    // Equivalence preprocessing merges the atoms of both loops.
+    EXPECT_NE(runCorvane({"-n", "0", "--stats"}, loops).out.find("\nTight       : Yes\n"),
+              std::string::npos);
+    // Without the check: the supported models, {x, y} also without e.
+    Outcome supported = runCorvane({"-n", "0", "--supp-models", "--stats"}, loops);
     EXPECT_EQ(supported.exitCode, 10);
-    EXPECT_NE(supported.out.find("Tight       : N/A\n"), std::string::npos) << supported.out;
+    EXPECT_EQ(oracle::parseAspOutput(supported.out).answers.size(), 6u) << supported.out;
+    EXPECT_NE(supported.out.find("\nTight       : N/A\n"), std::string::npos) << supported.out;
+
+    // {e}. x :- y. y :- x. x :- e. The first choice of --heuristic=none sets
+    // e false, which leaves {x, y} unfounded: one loop nogood makes x false,
+    // and y follows by propagation. Nothing is learnt with --loops=no.
+    const std::string ring =
+        "3 1 3 0 0\n1 1 1 0 2\n1 2 1 0 1\n1 1 1 0 3\n0\n1 x\n2 y\n3 e\n0\nB+\n0\n"
+        "B-\n0\n1\n";
+    for (const char* loopsOpt : {"--loops=common", "--loops=shared", "--loops=no"}) {
+        Outcome r =
+            runCorvane({"-n", "0", "--stats", "--eq=0", "--heuristic=none", loopsOpt}, ring);
+        EXPECT_EQ(oracle::parseAspOutput(r.out).answers.size(), 2u) << r.out;
+        const bool learns = std::string(loopsOpt) != "--loops=no";
+        EXPECT_EQ(statistic(r.out, "  Loops"), learns ? "1" : "0") << loopsOpt << r.out;
+    }
 }
 
 TEST(CliLparse, PreprocessingOptionsAreWired) {

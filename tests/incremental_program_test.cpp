@@ -181,7 +181,6 @@ TEST(IncrementalProgram, EveryStepHasTheAnswerSetsItsProgramDenotes) {
             ProgramBuilder prg;
             prg.startProgram(index, nullptr, cfg.eqIters);
             prg.setExtendedRuleMode(cfg.mode);
-            prg.setCheckLoops(true);
             oracle::Program denoted;
             std::set<int> frozen;
             std::map<std::string, Literal> vars; // the literal of each named atom
@@ -219,7 +218,6 @@ TEST(IncrementalProgram, EveryStepHasTheAnswerSetsItsProgramDenotes) {
                     failed = true;
                     continue;
                 }
-                ASSERT_EQ(prg.stats().sccs, 0u) << trace;
                 ASSERT_EQ(enumerate(s, index), want) << trace;
                 ++steps;
                 for (const AtomIndex::value_type& e : index) {
@@ -238,7 +236,6 @@ namespace {
 struct Steps {
     Steps() {
         prg.startProgram(index, nullptr, 5);
-        prg.setCheckLoops(true);
     }
     void rule(int head, std::vector<int> pos, std::vector<int> neg = {}) {
         PrgRule r = toPrgRule(oracle::basic(head, pos, neg));

@@ -19,16 +19,19 @@ namespace {
 int sampleSize() { return oracle::sampleSize("CORVANE_LP_PROGRAMS", 3000); }
 
 // Programs of every rule type with the features that simplification and
-// preprocessing treat specially; every fourth one may have positive loops,
-// unless tight programs are asked for. For optimization, tight programs with
+// preprocessing treat specially; unless tight programs are asked for, three
+// in four may have positive loops and half get planted ones. For optimization, tight programs with
 // one to three priority levels of minimize statements (negative and
 // duplicate literals, zero weights).
 enum class Programs { any, tight, optimize };
 oracle::Program makeProgram(uint32_t index, Programs kind = Programs::any) {
     const bool optimize = kind == Programs::optimize;
     oracle::Rng rng(optimize ? 15485863u * index + 5u : 104729u * index + 3u);
+    const bool planted = kind == Programs::any && index % 4 >= 2;
     oracle::LpGenOptions o;
-    o.atoms = rng.range(2, 10);
+    o.atoms = rng.range(2, planted ? 6 : 10);
+    o.rings = planted ? 3 : 0;
+    o.ringAtoms = 7;
     o.rules = rng.range(1, 16);
     o.maxBody = rng.range(1, 4);
     o.negativePercent = rng.range(0, 60);
@@ -36,7 +39,8 @@ oracle::Program makeProgram(uint32_t index, Programs kind = Programs::any) {
     o.zeroWeights = rng.range(0, 2) == 0;
     o.duplicateAtoms = rng.range(0, 2) == 0;
     o.headsInBodies = rng.range(0, 2) == 0;
-    o.tight = kind != Programs::any || index % 4 != 0;
+    o.tight = kind != Programs::any || index % 4 == 0;
+    o.rings = planted ? 3 : 0;
     o.constraints = rng.range(0, 2);
     o.computeAtoms = rng.range(0, 2);
     if (optimize) o.minimizeLevels = rng.range(1, 3);
@@ -76,27 +80,28 @@ const OptionSet kOptionSets[] = {
     {"TransWeightBackprop", {"--trans-ext=weight", "--backprop"}},
     {"TransInteg", {"--trans-ext=integ"}},
     {"TransDynamic", {"--trans-ext=dynamic", "--eq=0"}},
+    {"LoopsCommon", {"--loops=common"}},
+    {"LoopsDistinct", {"--loops=distinct"}},
+    {"LoopsShared", {"--loops=shared"}},
+    {"LoopsNo", {"--loops=no"}},
+    {"LoopsSharedNoEq", {"--loops=shared", "--eq=0"}},
+    {"NoLookback", {"--no-lookback", "--heuristic=none", "--lookahead=no"}},
 };
 
-// Runs p under args and compares its answer sets with brute force. Only a
-// program with positive loops left after preprocessing may be refused, and
-// only with the message saying so; refused is set then. Returns the
-// mismatch, or "" when there is none.
+// Runs p under args and compares its answer sets with brute force; loops
+// tells whether positive loops survived preprocessing, so that the
+// unfounded-set check had to run. Returns the mismatch, or "" when there is
+// none.
 std::string compareWithOracle(const oracle::Program& p, std::vector<std::string> args,
-                              bool& refused) {
+                              bool& loops) {
     const std::string text = oracle::toLparse(p);
     Job job;
     args.push_back("-n");
     args.push_back("0");
-    refused = false;
     if (!job.configure(args)) return "options rejected: " + job.messages.error;
-    try {
-        job.run(text);
-    } catch (const BreltError& e) {
-        refused = true;
-        if (std::string(e.what()).find("not tight") == std::string::npos) return e.what();
-        return oracle::isTight(p) ? "tight program refused\n" + text : "";
-    }
+    job.run(text);
+    const uint32 sccs = job.facade.api() ? job.facade.api()->stats().sccs : 0;
+    loops = sccs != 0 && sccs != PrgNode::noScc;
     std::vector<std::set<std::string>> got = job.namedModels;
     std::sort(got.begin(), got.end());
     const std::vector<oracle::NameSet> want = oracle::namedSets(p, oracle::answerSets(p));
@@ -109,19 +114,20 @@ std::string compareWithOracle(const oracle::Program& p, std::vector<std::string>
 class LpDifferential : public ::testing::TestWithParam<OptionSet> {};
 
 TEST_P(LpDifferential, AnswerSetsEqualBruteForce) {
-    int mismatches = 0, checked = 0, nonTight = 0;
+    int mismatches = 0, withLoops = 0;
     for (int i = 0; i != sampleSize(); ++i) {
-        bool refused = false;
+        bool loops = false;
         const std::string mismatch =
-            compareWithOracle(makeProgram(static_cast<uint32_t>(i)), GetParam().args, refused);
+            compareWithOracle(makeProgram(static_cast<uint32_t>(i)), GetParam().args, loops);
         if (!mismatch.empty()) {
             ADD_FAILURE() << "program " << i << ": " << mismatch;
             if (++mismatches == 3) break;
         }
-        ++(refused ? nonTight : checked);
+        withLoops += loops;
     }
-    EXPECT_GT(checked, sampleSize() / 2);
-    RecordProperty("refusedNonTight", nonTight);
+    // Programs whose loops survive preprocessing, so that the check runs.
+    EXPECT_GT(withLoops, sampleSize() / 20);
+    RecordProperty("withLoops", withLoops);
 }
 
 // Optimizing, each model is lexicographically better than the one before
@@ -368,10 +374,8 @@ std::vector<Regression> regressions() {
 TEST(LpRegression, AnswerSetsEqualBruteForce) {
     for (const Regression& r : regressions()) {
         SCOPED_TRACE(r.name);
-        bool refused = false;
-        EXPECT_EQ(compareWithOracle(r.program, r.args, refused), "");
-        // Preprocessing leaves no positive loop in these programs.
-        EXPECT_FALSE(refused);
+        bool loops = false;
+        EXPECT_EQ(compareWithOracle(r.program, r.args, loops), "");
     }
 }
 

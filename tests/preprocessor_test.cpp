@@ -240,3 +240,24 @@ TEST(PreprocessorEq, PassLimit) {
     EXPECT_GE(vars[0], vars[1]);
     EXPECT_GE(vars[1], vars[2]);
 }
+
+TEST(PreprocessorEq, MergedAtomKeepsTheSupportOfItsRepresentative) {
+    // b :- not c, f. f. c :- not e. {e}. c :- not f, d. d :- not b.
+    // d takes the literal of its body {not b}, which through b = not c is
+    // c's literal, and merges with c; that body must not count as a
+    // support of c, or c would be free while e is true.
+    const char* text = "1 2 2 1 3 6\n1 6 0 0\n1 3 1 1 5\n3 1 5 0 0\n1 3 2 1 6 4\n1 4 1 1 2\n"
+                       "0\n0\nB+\n0\nB-\n0\n1\n";
+    for (const Config& c : kConfigs) {
+        SCOPED_TRACE(c.eq);
+        AtomIndex index;
+        ProgramBuilder b;
+        Solver s;
+        ASSERT_TRUE(prepare(b, index, s, text, c));
+        ASSERT_TRUE(s.endAddConstraints());
+        const Literal e = b.getAtom(b.getEqAtom(5))->literal();
+        const Literal atomC = b.getAtom(b.getEqAtom(3))->literal();
+        ASSERT_TRUE(s.assume(e) && s.propagate());
+        EXPECT_TRUE(s.isFalse(atomC));
+    }
+}

@@ -212,6 +212,7 @@ public:
             while (pick > mix[t]) pick -= mix[t++];
             p.rules.push_back(randomRule(types[t], heads(types[t])));
         }
+        plantRings(p);
         for (int i = 0; i != opts.constraints; ++i) {
             RuleType t = RuleType::basic;
             if (opts.cardinalityRules > 0 && rng.range(0, 3) == 0) t = RuleType::cardinality;
@@ -234,6 +235,62 @@ public:
 
 private:
     int anyAtom() { return rng.range(first, opts.atoms); }
+
+    void plantRings(Program& p) {
+        std::vector<int> planted;
+        const int end = opts.atoms + opts.ringAtoms;
+        for (int r = 0; r != opts.rings && p.numAtoms + 3 <= end; ++r) {
+            std::vector<int> ring;
+            if (!planted.empty() && rng.range(0, 2) == 0) ring.push_back(pick(planted));
+            for (int len = rng.range(2, 3); len != 0; --len) {
+                const bool named = percent(rng, opts.namedPercent);
+                ring.push_back(p.addAtom(named ? "r" + std::to_string(p.numAtoms + 1) : ""));
+                planted.push_back(ring.back());
+            }
+            for (size_t i = 0; i != ring.size(); ++i)
+                ringRule(p, ring[i], ring[(i + 1) % ring.size()]);
+            const int outside = rng.range(first, p.numAtoms);
+            if (rng.range(0, 3) == 0 || std::find(ring.begin(), ring.end(), outside) != ring.end())
+                continue;
+            const int entry = pick(ring);
+            p.rules.push_back(basic(entry, {}, {outside}));
+            p.rules.push_back(basic(outside, {}, {entry}));
+        }
+    }
+
+    // head depends positively on next, and perhaps on another atom.
+    void ringRule(Program& p, int head, int next) {
+        const int other = rng.range(first, p.numAtoms);
+        const bool useOther =
+            opts.headsInBodies || (other != head && (opts.duplicateAtoms || other != next));
+        std::vector<int> others;
+        if (useOther) others.push_back(other);
+        std::vector<int> pos{next};
+        pos.insert(pos.end(), others.begin(), others.end());
+        const int w = rng.range(1, opts.maxWeight);
+        switch (rng.range(0, 3)) {
+        case 0:
+            p.rules.push_back(rng.range(0, 1) ? basic(head, {next}) : basic(head, {next}, others));
+            break;
+        case 1:
+            p.rules.push_back(choice({head}, {next}));
+            break;
+        case 2:
+            p.rules.push_back(cardinality(head, rng.range(1, static_cast<int>(pos.size())), pos));
+            break;
+        default: {
+            std::vector<WeightedAtom> neg;
+            for (int a : others) neg.push_back({a, 1});
+            p.rules.push_back(
+                weight(head, rng.range(1, w + static_cast<int>(neg.size())), {{next, w}}, neg));
+            break;
+        }
+        }
+    }
+
+    int pick(const std::vector<int>& v) {
+        return v[static_cast<size_t>(rng.range(0, static_cast<int>(v.size()) - 1))];
+    }
 
     std::vector<int> heads(RuleType t) {
         std::vector<int> out;

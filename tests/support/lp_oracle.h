@@ -99,7 +99,15 @@ struct LpGenOptions {
     // Integrity constraints: atom 1 becomes the unnamed atom listed in B- and
     // heads only these rules (basic, cardinality or weight, as enabled).
     int constraints = 0;
-    int computeAtoms = 0;   // further atoms put under B+ or B-
+    int computeAtoms = 0; // further atoms put under B+ or B-
+    // Up to rings planted positive loops over at most ringAtoms new atoms:
+    // rings of two or three atoms, each depending positively on the next
+    // through a rule of a random type that may also read other atoms. Most
+    // rings get support from outside only through a negative literal (which
+    // an atom outside the ring blocks in turn); a ring may take in an atom of
+    // an earlier one, which joins their components.
+    int rings = 0;
+    int ringAtoms = 6;
     int minimizeLevels = 0; // 0 to 3 priority levels, some with two statements
     int namedPercent = 80;  // chance that an atom has a name
     int hiddenPercent = 20; // chance that a name starts with "_"
