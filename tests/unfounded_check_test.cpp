@@ -550,10 +550,11 @@ Digraph randomDigraph(oracle::Rng& rng, int n, int percent, int extra, bool plan
     return g;
 }
 
-// Hamiltonian cycles as answer sets: a choice of edges, at most one chosen
+// Hamiltonian cycles as answer sets: a choice of edges, exactly one chosen
 // edge out of and into each node, and every node reached from node 0 along
 // chosen edges. Atom 1 is the false head of the constraints, atom 2 + k the
-// edge k, named "u,v"; atom 2 + |E| + v means v is reached.
+// edge k, named "u,v"; atom 2 + |E| + v means v is reached, atom
+// 2 + |E| + n + 2x + side that x has a chosen edge out (side 0) or in.
 std::string hamiltonProgram(const Digraph& g) {
     const int m = static_cast<int>(g.edges.size());
     const auto reached = [&](int v) { return 2 + m + v; };
@@ -563,15 +564,18 @@ std::string hamiltonProgram(const Digraph& g) {
     out << " 0 0\n";
     for (int side = 0; side != 2; ++side) {
         for (int x = 0; x != g.n; ++x) {
-            std::vector<int> at;
+            std::ostringstream at;
+            int count = 0;
             for (int k = 0; k != m; ++k) {
-                if ((side == 0 ? g.edges[size_t(k)].first : g.edges[size_t(k)].second) == x)
-                    at.push_back(2 + k);
+                if ((side == 0 ? g.edges[size_t(k)].first : g.edges[size_t(k)].second) == x) {
+                    at << " " << 2 + k;
+                    ++count;
+                }
             }
-            if (at.size() < 2) continue;
-            out << "2 1 " << at.size() << " 0 2";
-            for (int a : at) out << " " << a;
-            out << "\n";
+            const int some = 2 + m + g.n + 2 * x + side;
+            out << "2 1 " << count << " 0 2" << at.str() << "\n";
+            out << "2 " << some << " " << count << " 0 1" << at.str() << "\n1 1 1 1 " << some
+                << "\n";
         }
     }
     for (int k = 0; k != m; ++k) {
