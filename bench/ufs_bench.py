@@ -32,7 +32,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_bench import build_corvane, ensure_tools, median, run  # noqa: E402
+from benchlib import build_corvane, ensure_tools, median, run  # noqa: E402
 
 RING_SIZES = (35000, 70000, 140000)
 RING_SUPPORTS = 16
@@ -169,7 +169,8 @@ def bench_rings(corvane, timeout, tmp):
         write_ring(path, n)
         times, peaks, out = [], [], ""
         for _ in range(5):
-            code, out, cpu, peak = run([corvane, "--eq=0", "-n", "0", "--stats", path], timeout)
+            r = run([corvane, "--eq=0", "-n", "0", "--stats", path], timeout)
+            code, out, cpu, peak = r.code, r.out, r.cpu, r.peak
             times.append(cpu if code is not None else float(timeout))
             peaks.append(peak)
         t = median(times)
@@ -206,7 +207,8 @@ def bench_hamilton(corvane, peers, timeout, tmp):
         row, answers = [], {}
         for sname, cmd in solvers:
             path = lp if cmd is None else cnf
-            code, out, cpu, _ = run(([corvane] if cmd is None else cmd) + [path], timeout)
+            r = run(([corvane] if cmd is None else cmd) + [path], timeout)
+            code, out, cpu = r.code, r.out, r.cpu
             status = {10: "S", 20: "U"}.get(code)
             results[sname][name] = (status, cpu)
             if status:
