@@ -64,7 +64,6 @@ public:
     // Destroys the graph and forgets all queued work.
     void clear();
 
-    ReasonStrategy reasonStrategy() const { return strategy_; }
     uint32 numAtomNodes() const { return static_cast<uint32>(atoms_.size()); }
     uint32 numBodyNodes() const { return static_cast<uint32>(bodies_.size()); }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <functional>
 #include <new>
 
@@ -323,13 +324,15 @@ uint32 DefaultUnfoundedCheck::addBody(ProgramBuilder& prg, PrgBodyNode& b, InitS
             lower -= w;
         }
     }
-    // A goal given twice is one pred with the summed weight.
+    // A goal given twice is one pred with the summed weight; one weight of
+    // INT32_MAX reaches any bound already.
     std::sort(x.preds.begin(), x.preds.end(),
               [](const PredEntry& l, const PredEntry& r) { return l.index < r.index; });
     uint32 j = 0;
     for (uint32 i = 0; i != x.preds.size(); ++i) {
         if (j != 0 && x.preds[j - 1].index == x.preds[i].index) {
-            x.preds[j - 1].weight += x.preds[i].weight;
+            const int64 sum = int64(x.preds[j - 1].weight) + x.preds[i].weight;
+            x.preds[j - 1].weight = int32(std::min<int64>(sum, INT32_MAX));
         } else {
             x.preds[j++] = x.preds[i];
         }
