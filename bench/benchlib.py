@@ -74,6 +74,14 @@ def run(cmd, timeout):
     return Run(code, out.decode(errors="replace"), lines[0] if lines else "", cpu, wall, peak)
 
 
+def cell(status, cpu, answered):
+    """A table cell: the CPU time and the status's first letter for an
+    answered status (one of answered), else the status itself."""
+    if status in answered:
+        return "%.2f %s" % (cpu, status[0])
+    return status.lower()
+
+
 def median(xs):
     xs = sorted(xs)
     n = len(xs)

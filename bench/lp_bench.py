@@ -28,7 +28,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from benchlib import (ROOT, build_corvane, ensure_tools, median, par2, print_family_table,  # noqa: E402
+from benchlib import (cell, ROOT, build_corvane, ensure_tools, median, par2, print_family_table,  # noqa: E402
                       print_solver_table, run)
 import lp_program  # noqa: E402
 from lp_program import FALSE, Program, answer_sets, candidate, is_answer_set  # noqa: E402
@@ -507,12 +507,6 @@ def make_solvers(args):
     return solvers
 
 
-def cell(status, cpu):
-    if status in ("SAT", "UNSAT"):
-        return "%.2f %s" % (cpu, status[0])
-    return status.lower()
-
-
 def benchmark(args, solvers):
     os.makedirs(args.out, exist_ok=True)
     insts = instances(args.families)
@@ -541,7 +535,7 @@ def benchmark(args, solvers):
                        if unknown else inst.check(names or []))
                 if why:
                     problems.append("%s: %s printed a wrong solution: %s" % (inst.name, s.name, why))
-            row.append("%14s" % cell(status, cpu))
+            row.append("%14s" % cell(status, cpu, ("SAT", "UNSAT")))
         claimed = set(answers.values())
         if len(claimed) > 1 or (inst.expected and claimed - {inst.expected}):
             problems.append("%s: answers disagree: %s (known: %s)" % (inst.name, answers, inst.expected))

@@ -26,7 +26,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from benchlib import (ROOT, build_corvane, ensure_packages, median, par2, print_family_table,  # noqa: E402
+from benchlib import (cell, ROOT, build_corvane, ensure_packages, median, par2, print_family_table,  # noqa: E402
                       print_solver_table, run)
 
 SAT4J_JAR = "/usr/share/java/org.sat4j.pb.jar"
@@ -301,12 +301,6 @@ def solved(inst, status):
     return status == "UNSAT" or status == ("OPT" if inst.objective is not None else "SAT")
 
 
-def cell(status, cpu):
-    if status in ("OPT", "SAT", "UNSAT"):
-        return "%.2f %s" % (cpu, status[0])
-    return status.lower()
-
-
 def benchmark(args, solvers):
     os.makedirs(args.out, exist_ok=True)
     insts = instances(args.families)
@@ -338,7 +332,7 @@ def benchmark(args, solvers):
                     (optima if status == "OPT" else found)[s.name] = val
             if status in ("OPT", "SAT", "UNSAT"):
                 statuses[s.name] = "UNSAT" if status == "UNSAT" else "SAT"
-            row.append("%13s" % cell(status, r.cpu))
+            row.append("%13s" % cell(status, r.cpu, ("OPT", "SAT", "UNSAT")))
         claimed = set(statuses.values())
         if len(claimed) > 1 or (inst.expected and claimed - {inst.expected}):
             problems.append("%s: answers disagree: %s (known: %s)" % (inst.name, statuses, inst.expected))
