@@ -113,6 +113,7 @@ def main():
     base = os.path.join(ROOT, "build-bench", "colouring_%d_%d_%d" %
                         (args.vertices, args.colours, args.edges))
     lp_path, cnf_path = base + ".lp", base + ".cnf"
+    os.makedirs(os.path.dirname(base), exist_ok=True)
     if not (os.path.exists(lp_path) and os.path.exists(cnf_path)):
         rules, clauses = generate(lp_path, cnf_path, args.vertices, args.colours, args.edges,
                                   20260101)
