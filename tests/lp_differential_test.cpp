@@ -86,6 +86,9 @@ const OptionSet kOptionSets[] = {
     {"LoopsNo", {"--loops=no"}},
     {"LoopsSharedNoEq", {"--loops=shared", "--eq=0"}},
     {"NoLookback", {"--no-lookback", "--heuristic=none", "--lookahead=no"}},
+    {"RestartsOff", {"--restarts=no"}},
+    {"DeletionOff", {"--deletion=no"}},
+    {"RestartsAndDeletionOffVmtf", {"--restarts=no", "--deletion=no", "--heuristic=vmtf"}},
 };
 
 // Runs p under args and compares its answer sets with brute force; loops

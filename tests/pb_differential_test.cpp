@@ -37,6 +37,11 @@ const OptionSet kOptionSets[] = {
     {"Vsids", {"--heuristic=vsids"}},
     {"OptHeu", {"--opt-heu"}},
     {"HeuristicNone", {"--heuristic=none", "--restarts=no"}},
+    {"Vmtf", {"--heuristic=vmtf"}},
+    {"BodyLookahead", {"--lookahead=body"}},
+    {"UnitNoLookback", {"--no-lookback"}},
+    {"RestartsOff", {"--restarts=no"}},
+    {"DeletionOff", {"--deletion=no"}},
 };
 
 struct Outcome {
