@@ -3,6 +3,8 @@
 
 #include "program_builder.h"
 
+#include <unordered_set>
+
 namespace Brelt {
 
 // Gives solver literals to the nodes of a program graph.
@@ -52,6 +54,7 @@ private:
     Var addAtomVar(Var id, uint32 bodyId);
     bool mayMerge(Var eq, const PrgBodyNode& b);
     void visitDeps(Var id, Var r, bool posDeps);
+    void addDep(Var a, bool pos, uint32 bodyId);
     void mergeBodies(uint32 id, uint32 eqId);
     bool allowMerge(uint32 id, uint32 other);
     uint32 findEqBody(uint32 id, uint32 hash);
@@ -78,6 +81,7 @@ private:
     vek_lib::pod_vector<uint32> litToAtom_; // per literal index: first atom with it, body use
     vek_lib::pod_vector<uint32> varPos_;    // scratch of simplifyBody, one entry per variable
     WeightLitVec goals_;                    // scratch of simplifyBody
+    std::unordered_set<uint64> listed_;     // (list, body) pairs of the long lists of addDep
     Var falseVar_;                          // shared by false bodies with backpropagation
     uint32 pass_;
     uint32 maxPass_;

@@ -195,6 +195,7 @@ bool Preprocessor::preprocessEq(uint32 maxPass) {
     uint32 stop;
     do {
         ++pass_;
+        listed_.clear();
         updatePreviouslyDefinedAtoms(true);
         std::stable_sort(p.initialSupp_.begin(), p.initialSupp_.end(), [&](uint32 x, uint32 y) {
             const PrgBodyNode& a = body(x);
@@ -514,14 +515,36 @@ void Preprocessor::visitDeps(Var id, Var r, bool posDeps) {
         if (decided) st |= resimplifyBit;
         if (moves) {
             st |= headsChangedBit;
-            NodeList& to = posDeps ? atom(r).posDep : atom(r).negDep;
-            if (std::find(to.begin(), to.end(), d) == to.end()) to.push_back(d);
+            addDep(r, posDeps, d);
         }
         deps[j++] = d;
     }
     deps.resize(j);
     if (decided || (!posDeps && v == value_weak_true)) deps.clear();
     deps.swap(posDeps ? atom(id).posDep : atom(id).negDep);
+}
+
+// Adds body bodyId to the posDep (pos) or negDep list of atom a unless it is
+// already there. Merging hands the bodies of many atoms to one
+// representative, and scanning its list at each hand-over is quadratic on a
+// long chain of equivalent atoms: a list that grows long is mirrored in
+// listed_, filled on its first addition in a pass. Within a pass, entries
+// leave a list only when its atom is decided or merged, and such a list
+// gets no further additions, so that the mirror never claims an entry that
+// was removed and later needed again.
+void Preprocessor::addDep(Var a, bool pos, uint32 bodyId) {
+    const uint32 shortList = 16;
+    NodeList& deps = pos ? atom(a).posDep : atom(a).negDep;
+    const uint64 list = (uint64(a) << 1 | uint64(!pos)) << 32;
+    const uint64 mirrored = list | BodyIndex::none;
+    if (deps.size() < shortList && listed_.count(mirrored) == 0) {
+        if (std::find(deps.begin(), deps.end(), bodyId) == deps.end()) deps.push_back(bodyId);
+        return;
+    }
+    if (listed_.insert(mirrored).second) {
+        for (uint32 d : deps) listed_.insert(list | d);
+    }
+    if (listed_.insert(list | bodyId).second) deps.push_back(bodyId);
 }
 
 bool Preprocessor::simplifyClassifiedProgram(uint32& stop) {
@@ -651,10 +674,7 @@ bool Preprocessor::simplifyBody(uint32 id, uint32& oldHash, uint32& newHash) {
             }
             continue;
         }
-        if (g.var() != g0.var()) {
-            NodeList& deps = g.sign() ? atom(g.var()).negDep : atom(g.var()).posDep;
-            if (std::find(deps.begin(), deps.end(), id) == deps.end()) deps.push_back(id);
-        }
+        if (g.var() != g0.var()) addDep(g.var(), !g.sign(), id);
         goals_.push_back(WeightLiteral{g, w});
     }
     // Goals with equal or complementary solver literals.

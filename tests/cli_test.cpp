@@ -364,7 +364,9 @@ TEST(CliLparse, ShippedExampleHasEveryColouringOnce) {
 
 // a1 :- not b. b :- not a1. a1 :- aN. a(i) :- a(i-1). One strongly connected
 // component of 300,000 atoms: neither its computation nor the unfounded-set
-// check may recurse along it. Answer sets {b} and {a1, ..., aN}.
+// check may recurse along it, and equivalence preprocessing, which merges
+// all of them into one atom, may not rescan the growing body list of the
+// representative at each merge. Answer sets {b} and {a1, ..., aN}.
 TEST(CliLparse, DeepPositiveLoopNeedsNoRecursion) {
     const int n = 300000;
     const int b = n + 1;
@@ -377,6 +379,9 @@ TEST(CliLparse, DeepPositiveLoopNeedsNoRecursion) {
     EXPECT_EQ(r.exitCode, 10) << r.err;
     EXPECT_NE(r.out.find("Models      : 2     \n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Tight       : No"), std::string::npos) << r.out;
+    Outcome merged = runCorvane({"-n", "0"}, text);
+    EXPECT_EQ(merged.exitCode, 10) << merged.err;
+    EXPECT_NE(merged.out.find("Models      : 2     \n"), std::string::npos) << merged.out;
     Outcome supported = runCorvane({"-n", "0", "--supp-models"}, text);
     EXPECT_EQ(supported.exitCode, 10) << supported.err;
     EXPECT_NE(supported.out.find("Models      : 2     \n"), std::string::npos) << supported.out;
