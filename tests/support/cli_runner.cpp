@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -62,6 +63,11 @@ Process spawn(const Job& job, const std::string& tag) {
         dup2(open(job.inputPath.empty() ? "/dev/null" : job.inputPath.c_str(), O_RDONLY), 0);
         dup2(open(p.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
         dup2(open(p.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        if (job.addressSpaceMb > 0) {
+            const rlim_t bytes = static_cast<rlim_t>(job.addressSpaceMb) << 20;
+            const rlimit limit{bytes, bytes};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(98);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(CORVANE_BIN_PATH));
         for (const std::string& a : job.args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -72,13 +78,14 @@ Process spawn(const Job& job, const std::string& tag) {
     return p;
 }
 
-Outcome collect(Process& p, int status) {
+Outcome collect(Process& p, int status, const rusage& usage) {
     using Clock = std::chrono::steady_clock;
     Outcome r;
     const Clock::time_point end = Clock::now();
     r.seconds = std::chrono::duration<double>(end - p.start).count();
     if (p.sent) r.secondsAfterSignal = std::chrono::duration<double>(end - p.signalled).count();
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.peakMb = usage.ru_maxrss / 1024;
     r.out = slurp(p.out);
     r.err = slurp(p.err);
     std::remove(p.out.c_str());
@@ -111,8 +118,9 @@ std::vector<Outcome> runJobs(const std::vector<Job>& jobs, int parallel) {
             // A hung run is killed, and its outcome says so.
             if (Clock::now() - p.start > std::chrono::seconds(hangSeconds)) kill(p.pid, SIGKILL);
             int status = 0;
-            if (waitpid(p.pid, &status, WNOHANG) == p.pid) {
-                results[active[k].first] = collect(p, status);
+            rusage usage{};
+            if (wait4(p.pid, &status, WNOHANG, &usage) == p.pid) {
+                results[active[k].first] = collect(p, status, usage);
                 active.erase(active.begin() + static_cast<long>(k));
             } else {
                 ++k;

@@ -18,6 +18,7 @@ struct Outcome {
     std::string err;
     double seconds = 0;             // wall-clock time of the run
     double secondsAfterSignal = -1; // from the signal to the end, -1 if none was sent
+    long peakMb = 0;                // maximum resident set size of the run
 };
 
 // One run: standard input from inputPath (empty: /dev/null); with signal != 0
@@ -27,6 +28,7 @@ struct Job {
     std::string inputPath;
     int signal = 0;
     int signalAfterMs = 0;
+    long addressSpaceMb = 0; // limit of the run's virtual memory (ulimit -v), 0: none
 };
 // Runs the jobs, at most parallel at a time, and returns their outcomes in
 // order. A run still going after two minutes is killed (exit code 128 + SIGKILL).
