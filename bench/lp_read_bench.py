@@ -15,9 +15,12 @@ in the clauses, and compares Corvane's time and peak memory for
     (--pre: the run stops after preprocessing).
 
 Each run is a process of its own, measured with /usr/bin/time (CPU time
-and maximum resident set size).
+and maximum resident set size). Times are the least of --runs runs (the
+machine may be shared; the least is the one least disturbed; the program's
+random accesses to its graph suffer from a neighbour's cache traffic far
+more than the reader of a text), with the medians beside them.
 
-    bench/lp_read_bench.py [--vertices N] [--colours K] [--runs R] [--corvane PATH]
+    bench/lp_read_bench.py [--vertices N] [--colours K] [--runs R (7)] [--corvane PATH]
 
 --corvane measures that executable instead of building the worktree's.
 """
@@ -106,7 +109,7 @@ def main():
     ap.add_argument("--vertices", type=int, default=100000)
     ap.add_argument("--colours", type=int, default=3)
     ap.add_argument("--edges", type=int, default=266667)
-    ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--corvane", help="executable to measure (default: build the worktree's)")
     args = ap.parse_args()
     corvane = os.path.abspath(args.corvane) if args.corvane else build_corvane()
@@ -138,19 +141,26 @@ def main():
         cnf_mem.append(mem)
     print("program: %s (%d rules, %.0f MB)" % (lp_path, rules, os.path.getsize(lp_path) / 1e6))
     print("cnf:     %s (%d clauses, %.0f MB)" % (cnf_path, clauses, os.path.getsize(cnf_path) / 1e6))
-    print("medians of %d runs" % args.runs)
-    print("  lparse read + build:             %.3f s, peak %.0f MB" %
-          (median(lp_read), median(built_mem)))
-    print("  lparse process (+ preprocessing): %.3f s CPU, peak %.0f MB" %
-          (median(lp_total), median(lp_mem)))
-    print("  dimacs read + setup:             %.3f s" % median(cnf_read))
-    print("  dimacs process:                  %.3f s CPU, peak %.0f MB" %
-          (median(cnf_total), median(cnf_mem)))
-    print("ratio read + build / dimacs read:  %.2f" % (median(lp_read) / max(median(cnf_read), 1e-9)))
-    print("ratio process time:                %.2f" % (median(lp_total) / max(median(cnf_total), 1e-9)))
+    print("least (median) of %d runs" % args.runs)
+
+    def both(xs):
+        return "%.3f s (%.3f s)" % (min(xs), median(xs))
+
+    print("  lparse read + build:              %s, peak %.0f MB" %
+          (both(lp_read), median(built_mem)))
+    print("  lparse process (+ preprocessing): %s CPU, peak %.0f MB" %
+          (both(lp_total), median(lp_mem)))
+    print("  dimacs read + setup:              %s" % both(cnf_read))
+    print("  dimacs process:                   %s CPU, peak %.0f MB" %
+          (both(cnf_total), median(cnf_mem)))
+
+    def ratio(xs, ys):
+        return "%.2f (%.2f)" % (min(xs) / max(min(ys), 1e-9), median(xs) / max(median(ys), 1e-9))
+
+    print("ratio read + build / dimacs read:  %s" % ratio(lp_read, cnf_read))
+    print("ratio process time:                %s" % ratio(lp_total, cnf_total))
     print("ratio peak memory read + build:    %.2f" % (median(built_mem) / max(median(cnf_mem), 1e-9)))
     print("ratio peak memory process:         %.2f" % (median(lp_mem) / max(median(cnf_mem), 1e-9)))
-
 
 if __name__ == "__main__":
     main()

@@ -359,6 +359,10 @@ public:
 
     void insert(uint32 hash, uint32 id);
     void remove(uint32 hash, uint32 id);
+    // Starts loading the home slot of hash into the cache.
+    void prefetch(uint32 hash) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[home(hash)]);
+    }
     // The first body with this hash for which pred holds, or none.
     template <class P> uint32 find(uint32 hash, P pred) const;
     uint32 size() const { return count_; }
@@ -422,6 +426,10 @@ public:
     ProgramBuilder& setCompute(Var atom, bool pos);
     // Simplifies r and adds it; r is consumed and must be cleared before reuse.
     ProgramBuilder& addRule(PrgRule& r);
+    // Starts loading the nodes and the index slot that adding r will touch.
+    // Building a large program is bound by these cache misses: a reader
+    // that calls this a rule ahead of addRule overlaps them with reading.
+    void prefetchRule(const PrgRule& r) const;
     void setConflict();
     bool hasConflict() const { return atoms_[0].value() == value_true; }
     // Makes atom a an alias of (the representative of) eq; false and the
@@ -508,6 +516,9 @@ private:
         uint32 size() const { return size_; }
         PrgAtomNode& operator[](Var a) { return pages_[a >> pageBits][a & pageMask]; }
         const PrgAtomNode& operator[](Var a) const { return pages_[a >> pageBits][a & pageMask]; }
+        void prefetch(Var a) const {
+            if (a < size_) __builtin_prefetch(&(*this)[a]);
+        }
         // Appends fresh nodes up to n.
         void grow(uint32 n);
         // Forgets the nodes from n on; they are fresh again when grow reaches them.
@@ -532,7 +543,7 @@ private:
         void clear();
 
     private:
-        static const size_t chunkSize = size_t(1) << 20;
+        static const size_t chunkSize = size_t(2) << 20; // one huge page
         std::vector<char*> chunks_;
         size_t used_ = chunkSize; // bytes used in chunks_.back()
     };

@@ -38,7 +38,9 @@ private:
 
     StreamSource source;
     ProgramBuilder& builder;
-    PrgRule rule;
+    PrgRule rule;    // the rule being read
+    PrgRule pending; // the rule read before, added once the next one is read
+    bool hasPending = false;
 };
 
 void LparseReader::endLine(const char* msg) {
@@ -73,7 +75,10 @@ bool LparseReader::read() {
         skipAllWhite(source);
         int type;
         if (!source.parseInt(type)) error("Rule type expected!");
-        if (type == 0) break;
+        if (type == 0) {
+            if (hasPending) builder.addRule(pending);
+            break;
+        }
         if (type != basicRule && type != cardinalityRule && type != choiceRule &&
             type != weightRule && type != optimizeRule) {
             error("Unsupported rule type!");
@@ -115,8 +120,13 @@ void LparseReader::readRule(int type) {
             rule.body[i].weight = readInt(0, INT_MAX, "Weight Rule: bad or missing weight!");
         }
     }
-    builder.addRule(rule);
-    rule.clear();
+    // The builder's misses on the nodes of this rule overlap with adding
+    // the rule before and reading the next.
+    builder.prefetchRule(rule);
+    if (hasPending) builder.addRule(pending);
+    pending.clear();
+    pending.swap(rule);
+    hasPending = true;
 }
 
 void LparseReader::readSymbolTable() {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 
 namespace Brelt {
 
@@ -197,11 +198,33 @@ void PreproStats::reset() {
 // ---------------------------------------------------------------------------
 // Body index
 
+namespace {
+// A large program graph is written once, all over its blocks, while it is
+// read: a sixth of the reading time would go to faulting in 4 KB pages one
+// by one. Asking for transparent huge pages on the 2 MB-aligned part of a large
+// block saves most of those faults; where the system has none, the advice
+// is ignored.
+const size_t hugePage = size_t(2) << 20;
+
+void adviseHugePages(void* p, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + hugePage - 1) & ~(hugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(hugePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+} // namespace
+
 void BodyIndex::grow() {
     vek_lib::pod_vector<Slot> old;
     old.swap(slots_);
     const uint32 n = old.empty() ? 16u : old.size() * 2;
     if (n == 0) throw std::bad_alloc();
+    slots_.reserve(n);
+    adviseHugePages(slots_.begin(), size_t(n) * sizeof(Slot));
     slots_.resize(n, Slot{0, none});
     shift_ = 32;
     for (uint32 x = n; x > 1; x >>= 1) --shift_;
@@ -251,17 +274,20 @@ void BodyIndex::remove(uint32 hash, uint32 id) {
 // ---------------------------------------------------------------------------
 // ProgramBuilder
 
+
 void* ProgramBuilder::NodeStore::allocate(size_t bytes) {
     bytes = (bytes + 7) & ~size_t(7);
     if (bytes > chunkSize / 4) {
         // A large block gets a chunk of its own, kept behind the current one.
-        char* p = static_cast<char*>(::operator new(bytes));
+        char* p = static_cast<char*>(::operator new(bytes, std::align_val_t(hugePage)));
+        adviseHugePages(p, bytes);
         chunks_.insert(chunks_.empty() ? chunks_.end() : chunks_.end() - 1, p);
         return p;
     }
     if (used_ + bytes > chunkSize) {
         chunks_.reserve(chunks_.size() + 1);
-        chunks_.push_back(static_cast<char*>(::operator new(chunkSize)));
+        chunks_.push_back(static_cast<char*>(::operator new(chunkSize, std::align_val_t(hugePage))));
+        adviseHugePages(chunks_.back(), chunkSize);
         used_ = 0;
     }
     void* p = chunks_.back() + used_;
@@ -270,7 +296,7 @@ void* ProgramBuilder::NodeStore::allocate(size_t bytes) {
 }
 
 void ProgramBuilder::NodeStore::clear() {
-    for (char* c : chunks_) ::operator delete(c);
+    for (char* c : chunks_) ::operator delete(c, std::align_val_t(hugePage));
     std::vector<char*>().swap(chunks_);
     used_ = chunkSize;
 }
@@ -422,6 +448,16 @@ ProgramBuilder& ProgramBuilder::addRule(PrgRule& r) {
         extended_.back()->swap(r);
     }
     return *this;
+}
+
+void ProgramBuilder::prefetchRule(const PrgRule& r) const {
+    for (Var h : r.heads) atoms_.prefetch(h);
+    uint32 hash = 0; // the body's hash unless simplification changes the body
+    for (const WeightLiteral& x : r.body) {
+        atoms_.prefetch(x.lit.var());
+        hash += hashLit(x.lit);
+    }
+    if (r.type() != weightRule) bodyIndex_.prefetch(hash);
 }
 
 void ProgramBuilder::addRuleImpl(PrgRule& r, const PrgRule::RData& rd) {
