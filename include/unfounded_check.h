@@ -93,6 +93,12 @@ private:
         UfsBodyNode* node;
         uint32 data;
     };
+    // An external element of an aggregate that became false while it was
+    // counted.
+    struct LostElement {
+        UfsAggregate* node;
+        uint32 index;
+    };
     // A FIFO queue over a reused vector: elements [head, end) are queued.
     template <class T> struct Queue {
         vek_lib::pod_vector<T> items;
@@ -128,6 +134,7 @@ private:
     // Sources.
     void setSource(UfsBodyNode* b, UfsAtomNode* a);
     void invalidateHeads(UfsBodyNode* b);
+    void countOutLostElements();
     void propagateSource(bool enqueueAll);
     bool findSource(UfsAtomNode* head);
     bool findUnfoundedSet();
@@ -144,6 +151,7 @@ private:
     vek_lib::pod_vector<UfsAtomNode*> atoms_;
     vek_lib::pod_vector<UfsBodyNode*> bodies_;
     vek_lib::pod_vector<UfsBodyNode*> invalidBodies_;
+    vek_lib::pod_vector<LostElement> lostElements_;
     vek_lib::pod_vector<Watch> watches_;
     vek_lib::pod_vector<UfsAtomNode*> sourceQueue_;
     Queue<UfsAtomNode*> pending_; // atoms that lost their source; flag A marks them

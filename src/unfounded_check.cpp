@@ -156,12 +156,24 @@ public:
         }
     }
     // data = 2j + 1: external element j became false; data = 2j: pred j did.
+    // The counts change only once the check runs (countOutLost): a conflict
+    // before it drops the queues, and an element counted out here would
+    // stay out after the backjump while the heads kept this body as their
+    // valid source.
     void onWatch(DefaultUnfoundedCheck& c, Literal, uint32 data) override {
         if ((data & 1u) != 0 && ext[data >> 1].counted) {
-            countOut(ext[data >> 1]);
-            for (uint32 j = 0; j != numExt && lower > 0; ++j) {
-                if (!ext[j].counted && !c.isFalse(ext[j].lit)) countIn(ext[j]);
-            }
+            c.lostElements_.push_back(LostElement{this, data >> 1});
+        } else if (lower > 0 && count > 0) {
+            c.invalidBodies_.push_back(this);
+        }
+    }
+    // External element j, counted when it became false, is out; the body
+    // keeps its heads if the other elements still reach the bound.
+    void countOutLost(DefaultUnfoundedCheck& c, uint32 j) {
+        if (!ext[j].counted || !c.isFalse(ext[j].lit)) return;
+        countOut(ext[j]);
+        for (uint32 k = 0; k != numExt && lower > 0; ++k) {
+            if (!ext[k].counted && !c.isFalse(ext[k].lit)) countIn(ext[k]);
         }
         if (lower > 0 && count > 0) c.invalidBodies_.push_back(this);
     }
@@ -268,6 +280,7 @@ void DefaultUnfoundedCheck::clear() {
     bodies_.freeMemory();
     arena_.clear();
     invalidBodies_.freeMemory();
+    lostElements_.freeMemory();
     watches_.freeMemory();
     sourceQueue_.freeMemory();
     pending_.items.freeMemory();
@@ -577,7 +590,13 @@ bool DefaultUnfoundedCheck::findSource(UfsAtomNode* head) {
     return ufs_.empty();
 }
 
+void DefaultUnfoundedCheck::countOutLostElements() {
+    for (const LostElement& e : lostElements_) e.node->countOutLost(*this, e.index);
+    lostElements_.clear();
+}
+
 bool DefaultUnfoundedCheck::findUnfoundedSet() {
+    countOutLostElements();
     if (!sourceQueue_.empty()) propagateSource(true);
     for (UfsBodyNode* b : invalidBodies_) invalidateHeads(b);
     invalidBodies_.clear();
@@ -637,6 +656,7 @@ void DefaultUnfoundedCheck::reset() {
     for (UfsAtomNode* a : sourceQueue_) a->markSourceValid();
     sourceQueue_.clear();
     invalidBodies_.clear();
+    lostElements_.clear();
     creator_.start();
 }
 
@@ -662,6 +682,7 @@ void DefaultUnfoundedCheck::addReasonLit(Literal p, const UfsBodyNode* b) {
 // its atoms without depending on the set.
 void DefaultUnfoundedCheck::computeReason() {
     Solver& s = *solver_;
+    countOutLostElements(); // the false aggregates below read their counts
     const uint32 scc = ufs_.front()->scc;
     for (uint32 i = ufs_.head; i != ufs_.items.size(); ++i) {
         const UfsAtomNode* a = ufs_.items[i];

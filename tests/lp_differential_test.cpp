@@ -371,6 +371,20 @@ std::vector<Regression> regressions() {
                                         basic(4, {}, {1}), basic(5, {}, {4})});
     out.push_back({"atom with the literal of an atom with two rules", {}, alias});
     out.push_back({"atom with the literal of an atom with two rules, one pass", {"--eq=1"}, alias});
+    // 7 :- 1 [not 7=1, 8=1] is the only source of 7 in the loop {7, 8, 9, 11, 12},
+    // counting its element not 7. A failed-literal test falsifies not 7 and
+    // ends in a conflict: the element must not stay counted out while 7
+    // keeps the body as its source, or the loop's atoms become true at
+    // level 0 without support. No answer set.
+    Program lost = withAtoms(
+        12, {choice({6}, {}, {3, 2}), weight(3, 3, {{3, 2}, {4, 1}}), cardinality(4, 0, {5, 2}),
+             basic(3, {5}), basic(4, {3, 2}), cardinality(5, 2, {6}), basic(6, {3, 4}),
+             weight(7, 1, {{8, 1}}, {{7, 1}}), cardinality(8, 1, {9, 6}), cardinality(9, 1, {7, 2}),
+             cardinality(9, 2, {10, 7}), basic(10, {11}), cardinality(11, 2, {12, 8}),
+             basic(12, {9}, {5}), basic(12, {}, {8}), basic(8, {}, {12}), weight(1, 2, {{5, 2}}),
+             basic(1, {}, {4})});
+    lost.computeNeg = {1, 6};
+    out.push_back({"aggregate element lost in a failed-literal test", {"--lookahead=atom"}, lost});
     return out;
 }
 
