@@ -56,14 +56,15 @@ bool mapWord(const std::string& text, int yesCode, int noCode, const WordCode (&
     return false;
 }
 
-// The SAT configuration as command-line texts: VSIDS with full progress
-// saving, glue-based restarts and learnt-nogood tiers instead of the
-// geometric restarts and the size-based database limit, and recursive
-// strengthening of conflict nogoods.
+// The SAT configuration as command-line texts: SatELite-like preprocessing
+// with limits, VSIDS with full progress saving, glue-based restarts and
+// learnt-nogood tiers instead of the geometric restarts and the size-based
+// database limit, and recursive strengthening of conflict nogoods.
 const std::pair<const char*, const char*> satConfiguration_g[] = {
-    {"heuristic", "vsids"},       {"restarts", "no"},           {"glue-restarts", "1.25"},
-    {"restart-blocking", "1.4"},  {"deletion", "no"},           {"glue-reduce", "2000,300"},
-    {"glue-tiers", "2,6"},        {"save-progress", "all"},     {"recursive-str", "yes"},
+    {"heuristic", "vsids"},      {"restarts", "no"},       {"glue-restarts", "1.1"},
+    {"restart-blocking", "1.4"}, {"deletion", "no"},       {"glue-reduce", "2000,300"},
+    {"glue-tiers", "2,6"},       {"save-progress", "all"}, {"recursive-str", "yes"},
+    {"sat-prepro", "20,25,120"},
 };
 
 void installSatElite(SolverStrategies& strategies, const SatEliteLimits& limits) {
@@ -377,7 +378,6 @@ void GeneralOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidd
 void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidden) {
     HeuristicOptions& h = config->heuristic;
     SolveParams& p = config->solve;
-    configurable.clear();
     po::OptionGroup searchGroup("Brelt - Search Options");
     po::OptionGroupInitHelper add = searchGroup.addOptions();
     add("configuration", po::value<int>(&configuration)->parser(mapConfiguration),
@@ -386,8 +386,9 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "      Valid:   auto, classic, sat\n"
         "        auto   : Use sat for CNF input, classic otherwise\n"
         "        classic: Use the defaults shown in this help\n"
-        "        sat    : Use --heuristic=vsids --save-progress=all --recursive-str\n"
-        "                 --restarts=no --glue-restarts=1.25 --restart-blocking=1.4\n"
+        "        sat    : Use --sat-prepro=20,25,120 --heuristic=vsids\n"
+        "                 --save-progress=all --recursive-str\n"
+        "                 --restarts=no --glue-restarts=1.1 --restart-blocking=1.4\n"
         "                 --deletion=no --glue-reduce=2000,300 --glue-tiers=2,6\n"
         "      Options given on the command line override the configuration",
         "<arg>");
@@ -464,8 +465,7 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "Enable RSat-like progress saving on backjumps > <n>\n"
         "      Valid:   <n> (>= 0), all (save every unassigned variable)\n",
         "<n>");
-    add("glue-restarts",
-        po::value<SolverStrategiesWrapper>(&strategies)->parser(mapGlueRestarts),
+    add("glue-restarts", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapGlueRestarts),
         "Restart when the recent glue average exceeds <f> times the overall one\n"
         "      Default: no\n"
         "      Valid:   <f> (>= 1.0), no\n"
@@ -538,11 +538,6 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "        0  : Do not contract learnt nogoods\n"
         "        > 0: Contract learnt nogoods containing more than <num> literals\n",
         "<num>");
-    // Capture the values of the options a configuration sets.
-    for (const auto& setting : satConfiguration_g) {
-        const po::OptionGroup& g = searchGroup.count(setting.first) ? searchGroup : lookback;
-        configurable.emplace_back(setting.first, g.find(setting.first).sharedValue());
-    }
     visible.addOptions(searchGroup);
     visible.addOptions(lookback);
 
@@ -586,11 +581,6 @@ bool SearchOptions::validateOptions(po::OptionValues& values, Messages& m) {
         }
         configuration = Configuration_t::classic;
     }
-    std::size_t j = 0;
-    for (std::size_t i = 0; i != configurable.size(); ++i) {
-        if (!values.count(configurable[i].first)) configurable[j++] = configurable[i];
-    }
-    configurable.resize(j);
     return true;
 }
 
@@ -610,6 +600,10 @@ void BreltOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidden
     general.initOptions(visible, hidden);
     search.initOptions(visible, hidden);
     basic.initOptions(visible);
+    configurable_.clear();
+    for (const auto& setting : satConfiguration_g) {
+        configurable_.emplace_back(setting.first, visible.find(setting.first).sharedValue());
+    }
 }
 
 void BreltOptions::addDefaults(std::string& defaults) const {
@@ -628,7 +622,7 @@ const char* BreltOptions::applyConfiguration(Input::Format format) {
     }
     if (c == Configuration_t::classic) return "classic";
     for (const auto& setting : satConfiguration_g) {
-        for (const auto& target : search.configurable) {
+        for (const auto& target : configurable_) {
             if (target.first == setting.first) target.second->parse(setting.second);
         }
     }
@@ -636,6 +630,11 @@ const char* BreltOptions::applyConfiguration(Input::Format format) {
 }
 
 bool BreltOptions::validateOptions(po::OptionValues& values, Messages& m) {
+    std::size_t j = 0;
+    for (std::size_t i = 0; i != configurable_.size(); ++i) {
+        if (!values.count(configurable_[i].first)) configurable_[j++] = configurable_[i];
+    }
+    configurable_.resize(j);
     return general.validateOptions(values, m) && search.validateOptions(values, m) &&
            config_->validate(m.error);
 }

@@ -94,10 +94,6 @@ struct SearchOptions {
     SolverStrategiesWrapper strategies;
     SolveOptionsWrapper solve;
     int configuration = Configuration_t::automatic;
-    // Options the sat configuration sets, with their values; validateOptions
-    // drops those the command line gave.
-    std::vector<std::pair<std::string, ProgramOptions::SharedPtr<ProgramOptions::ValueBase>>>
-        configurable;
 };
 
 // The solver's option table, writing into a BreltConfig and its solver.
@@ -119,6 +115,10 @@ public:
 
 private:
     BreltConfig* config_ = nullptr;
+    // Options the sat configuration sets, with their values; validateOptions
+    // drops those the command line gave.
+    std::vector<std::pair<std::string, ProgramOptions::SharedPtr<ProgramOptions::ValueBase>>>
+        configurable_;
 };
 
 } // namespace Brelt

@@ -227,7 +227,7 @@ private:
     LitVec conflict_;
     LitVec cc;
     vek_lib::pod_vector<DLevel> levels;
-    vek_lib::pod_vector<uint32> levelStamp; // countLevels: stamp per decision level
+    vek_lib::pod_vector<uint32> levelStamp;  // countLevels: stamp per decision level
     vek_lib::pod_vector<uint32> reduceOrder; // reduceLearntsByGlue: candidate indices
     // minimizeLitRedundant: variables whose literal was found not redundant
     // carry the stamp of the current minimization.

@@ -116,9 +116,9 @@ struct SolverStatistics {
     uint32 learntBinary = 0;
     uint32 learntTernary = 0;
     uint32 deleted = 0;
-    float prevACL = 0.0f; // average conflict level of the previous interval
-    uint32 sumLevels = 0; // sum of conflict levels since the last restart
-    uint32 cflMark = 0;   // conflicts (low 32 bits) at the last restart
+    float prevACL = 0.0f;  // average conflict level of the previous interval
+    uint32 sumLevels = 0;  // sum of conflict levels since the last restart
+    uint32 cflMark = 0;    // conflicts (low 32 bits) at the last restart
     uint32 blockMark = 0;  // conflicts (low 32 bits) when a glue restart was last postponed
     uint32 reductions = 0; // glue-based reductions of the learnt database
     uint64 nextReduce = 0; // conflict count of the next glue-based reduction

@@ -167,8 +167,8 @@ Clause* Clause::newClause(Solver& s, const LitVec& lits) {
     return c;
 }
 
-Clause* Clause::newLearntClause(Solver& s, const LitVec& lits, Constraint_t::Type t,
-                                uint32 swIndex, uint32 glue) {
+Clause* Clause::newLearntClause(Solver& s, const LitVec& lits, Constraint_t::Type t, uint32 swIndex,
+                                uint32 glue) {
     assert(lits.size() > 3 && t != Constraint_t::typeStatic);
     Clause* c = new (allocate(lits.size(), t)) Clause(lits, lits.size(), t);
     c->words()[0] = static_cast<uint32>(s.stats.restarts + 1);

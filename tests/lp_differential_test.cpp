@@ -86,6 +86,10 @@ const OptionSet kOptionSets[] = {
     {"LoopsNo", {"--loops=no"}},
     {"LoopsSharedNoEq", {"--loops=shared", "--eq=0"}},
     {"NoLookback", {"--no-lookback", "--heuristic=none", "--lookahead=no"}},
+    {"SatConfiguration", {"--configuration=sat"}},
+    {"GlueReduce", {"--glue-reduce=3,1", "--glue-tiers=0,2"}},
+    {"GlueRestarts", {"--glue-restarts=1.0", "--restart-blocking=1.0"}},
+    {"SaveProgressAll", {"--save-progress=all"}},
 };
 
 // Runs p under args and compares its answer sets with brute force; loops
