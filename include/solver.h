@@ -218,6 +218,7 @@ private:
     void minimizeConflictClause(uint32 abstr);
     bool minimizeLitRedundant(Literal p, uint32 abstr);
     uint32 levelBit(uint32 dl) const { return 1u << (dl & 31); }
+    void releaseWatchSlack();
 
     vek_lib::pod_vector<uint8> varInfo;
     Assignment assign;

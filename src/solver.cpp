@@ -36,6 +36,15 @@ void removeTernary(vek_lib::pod_vector<TernaryWatch>& list, Literal p) {
     }
 }
 
+// Advances id to a stamp that no entry of stamps carries yet.
+uint32 nextStamp(vek_lib::pod_vector<uint32>& stamps, uint32& id) {
+    if (++id == 0) { // wrapped: old stamps could look current
+        std::fill(stamps.begin(), stamps.end(), 0u);
+        id = 1;
+    }
+    return id;
+}
+
 // Bit of an antecedent kind in SolverStrategies::cflMinAntes.
 uint32 cflMinBit(Antecedent::Type t) { return 1u << ((uint32(t) + 1) >> 1); }
 } // namespace
@@ -689,11 +698,7 @@ uint32 Solver::analyzeConflict(uint32& sw, uint32& glue) {
 // Distinct decision levels above 0 among the variables of lits and dl (0 =
 // none). Level stamps are compared with a fresh id, so nothing is cleared.
 uint32 Solver::countLevels(const LitVec& lits, uint32 dl) {
-    if (++levelStampId == 0) { // wrapped: old stamps could look current
-        std::fill(levelStamp.begin(), levelStamp.end(), 0u);
-        levelStampId = 1;
-    }
-    const uint32 id = levelStampId;
+    const uint32 id = nextStamp(levelStamp, levelStampId);
     levelStamp[0] = id;
     uint32 n = 0;
     if (dl != 0) {
@@ -727,10 +732,7 @@ void Solver::minimizeConflictClause(uint32 abstr) {
     const uint32 t = assign.trail.size();
     if (strategies.recursiveStr) {
         if (failStamp.size() < assign.words.size()) failStamp.resize(assign.words.size(), 0);
-        if (++failStampId == 0) { // wrapped: old stamps could look current
-            std::fill(failStamp.begin(), failStamp.end(), 0u);
-            failStampId = 1;
-        }
+        nextStamp(failStamp, failStampId);
     }
     uint32 j = 1;
     for (uint32 i = 1; i != cc.size(); ++i) {
@@ -903,13 +905,17 @@ void Solver::reduceLearnts(float maxRem) {
     }
     stats.deleted += n - j;
     learnts.resize(j);
-    // Watches migrate between literals, so a generic list keeps the capacity
-    // of its own busiest moment; summed over all literals that can exceed the
-    // live watches a hundredfold. Give back what is far beyond the need.
+    releaseWatchSlack();
+    assert(checkInvariants());
+}
+
+// Watches migrate between literals, so a generic list keeps the capacity of
+// its own busiest moment; summed over all literals that can exceed the live
+// watches a hundredfold. Gives back what is far beyond the need.
+void Solver::releaseWatchSlack() {
     for (WL& w : watches) {
         if (w.generic.capacity() > 4 * w.generic.size() + 16) w.generic.shrink_to_fit();
     }
-    assert(checkInvariants());
 }
 
 void Solver::reduceLearntsByGlue() {
@@ -947,9 +953,7 @@ void Solver::reduceLearntsByGlue() {
     ++stats.reductions;
     stats.nextReduce =
         stats.conflicts + strategies.reduceFirst + uint64(strategies.reduceInc) * stats.reductions;
-    for (WL& w : watches) {
-        if (w.generic.capacity() > 4 * w.generic.size() + 16) w.generic.shrink_to_fit();
-    }
+    releaseWatchSlack();
     assert(checkInvariants());
 }
 
