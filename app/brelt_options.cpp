@@ -61,8 +61,8 @@ bool mapWord(const std::string& text, int yesCode, int noCode, const WordCode (&
 // learnt-nogood tiers instead of the geometric restarts and the size-based
 // database limit, and recursive strengthening of conflict nogoods.
 const std::pair<const char*, const char*> satConfiguration_g[] = {
-    {"heuristic", "vsids"},      {"restarts", "no"},       {"glue-restarts", "1.1"},
-    {"restart-blocking", "1.4"}, {"deletion", "no"},       {"glue-reduce", "2000,300"},
+    {"heuristic", "vsids"},      {"restarts", "no"},       {"glue-restarts", "1.2"},
+    {"restart-blocking", "1.4"}, {"deletion", "no"},       {"glue-reduce", "500,100"},
     {"glue-tiers", "2,6"},       {"save-progress", "all"}, {"recursive-str", "yes"},
     {"sat-prepro", "20,25,120"},
 };
@@ -388,8 +388,8 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "        classic: Use the defaults shown in this help\n"
         "        sat    : Use --sat-prepro=20,25,120 --heuristic=vsids\n"
         "                 --save-progress=all --recursive-str\n"
-        "                 --restarts=no --glue-restarts=1.1 --restart-blocking=1.4\n"
-        "                 --deletion=no --glue-reduce=2000,300 --glue-tiers=2,6\n"
+        "                 --restarts=no --glue-restarts=1.2 --restart-blocking=1.4\n"
+        "                 --deletion=no --glue-reduce=500,100 --glue-tiers=2,6\n"
         "      Options given on the command line override the configuration",
         "<arg>");
     add("no-lookback", po::bool_switch(),

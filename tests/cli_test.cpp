@@ -196,8 +196,8 @@ TEST(CliConfiguration, IsExactlyItsOptionValues) {
         "--save-progress=0",     "--recursive-str=no", "--glue-restarts=no",
         "--restart-blocking=no", "--glue-reduce=no",   "--sat-prepro=no"};
     const std::vector<std::string> sat = {"--heuristic=vsids",   "--restarts=no",
-                                          "--glue-restarts=1.1", "--restart-blocking=1.4",
-                                          "--deletion=no",       "--glue-reduce=2000,300",
+                                          "--glue-restarts=1.2", "--restart-blocking=1.4",
+                                          "--deletion=no",       "--glue-reduce=500,100",
                                           "--glue-tiers=2,6",    "--save-progress=all",
                                           "--recursive-str",     "--sat-prepro=20,25,120"};
     const std::string cnf = pigeonhole(6);

@@ -188,7 +188,7 @@ void setSatStrategies(Brelt::SolverStrategies& st) {
     st.recursiveStr = true;
     st.reduceFirst = 50;
     st.reduceInc = 10;
-    st.restartMargin = 1.1;
+    st.restartMargin = 1.2;
     st.blockFactor = 1.4;
 }
 
