@@ -111,6 +111,7 @@ int Application::run(int argc, char** argv) {
         output.reset(new PbOutput(generic.verbose > 1));
         break;
     }
+    configurationName = options.applyConfiguration(input.format());
     if (generic.verbose > 1 && solver.strategies.satPrePro) {
         solver.strategies.satPrePro->setProgressCallback(preproProgress);
     }
@@ -196,6 +197,7 @@ void Application::state(BreltFacade::Event e, BreltFacade& f) {
             std::string name = generic.input.empty() ? "stdin" : generic.input[0];
             if (name.size() >= 40) name = "..." + name.substr(name.size() - 38);
             status(1, "Reading from %s\n", name.c_str());
+            status(2, "Configuration: %s\n", configurationName);
             status(2, "Reading      : ");
         } else if (st == BreltFacade::statePreprocess) {
             status(2, "Preprocessing: ");

@@ -59,6 +59,7 @@ private:
     Solver solver;
     BreltConfig config;
     BreltOptions options;
+    const char* configurationName = "classic"; // the search configuration that runs
     std::string lemmaIn;
     std::string lemmaOut;
     std::vector<std::string> warnings;

@@ -56,6 +56,17 @@ bool mapWord(const std::string& text, int yesCode, int noCode, const WordCode (&
     return false;
 }
 
+// The SAT configuration as command-line texts: SatELite-like preprocessing
+// with limits, VSIDS with full progress saving, glue-based restarts and
+// learnt-nogood tiers instead of the geometric restarts and the size-based
+// database limit, and recursive strengthening of conflict nogoods.
+const std::pair<const char*, const char*> satConfiguration_g[] = {
+    {"heuristic", "vsids"},      {"restarts", "no"},       {"glue-restarts", "1.2"},
+    {"restart-blocking", "1.4"}, {"deletion", "no"},       {"glue-reduce", "500,100"},
+    {"glue-tiers", "2,6"},       {"save-progress", "all"}, {"recursive-str", "yes"},
+    {"sat-prepro", "20,25,120"},
+};
+
 void installSatElite(SolverStrategies& strategies, const SatEliteLimits& limits) {
     SatElite* pre = new SatElite();
     pre->maxIters = static_cast<uint32>(limits.maxIters);
@@ -133,7 +144,11 @@ bool mapSatElite(const std::string& text, SolverStrategiesWrapper& s) {
 
 bool mapSaveProg(const std::string& text, SolverStrategiesWrapper& s) {
     int n = 1;
-    if (!text.empty() && !po::parseValue(text, n)) return false;
+    if (po::toLower(text) == "all") {
+        n = SolverStrategies::saveAll;
+    } else if (!text.empty() && (!po::parseValue(text, n) || n < 0)) {
+        return false;
+    }
     s.strategies->saveProgress = n;
     return true;
 }
@@ -226,6 +241,64 @@ bool mapReduce(const std::string& text, SolveOptionsWrapper& p) {
     return true;
 }
 
+bool mapGlueReduce(const std::string& text, SolverStrategiesWrapper& s) {
+    bool b;
+    if (po::parseValue(text, b) && !b) {
+        s.strategies->reduceFirst = s.strategies->reduceInc = 0;
+        return true;
+    }
+    std::vector<int> v;
+    if (!po::parseValue(text, v) || v.empty() || v.size() > 2 || v[0] <= 0) return false;
+    v.resize(2, 0);
+    if (v[1] < 0) return false;
+    s.strategies->reduceFirst = static_cast<uint32>(v[0]);
+    s.strategies->reduceInc = static_cast<uint32>(v[1]);
+    return true;
+}
+
+bool mapGlueTiers(const std::string& text, SolverStrategiesWrapper& s) {
+    std::pair<int, int> t(0, 0);
+    if (!po::parseValue(text, t) || t.first < 0 || t.second < t.first) return false;
+    s.strategies->glueCore = static_cast<uint32>(t.first);
+    s.strategies->glueMid = static_cast<uint32>(t.second);
+    return true;
+}
+
+// A factor of at least 1.0, or "no" for 0.
+bool mapFactor(const std::string& text, double& out) {
+    bool b;
+    if (po::parseValue(text, b) && !b) {
+        out = 0.0;
+        return true;
+    }
+    double f;
+    if (!po::parseValue(text, f) || !(f >= 1.0)) return false;
+    out = f;
+    return true;
+}
+
+bool mapGlueRestarts(const std::string& text, SolverStrategiesWrapper& s) {
+    return mapFactor(text, s.strategies->restartMargin);
+}
+
+bool mapRestartBlocking(const std::string& text, SolverStrategiesWrapper& s) {
+    return mapFactor(text, s.strategies->blockFactor);
+}
+
+bool mapConfiguration(const std::string& text, int& configuration) {
+    static const WordCode words[] = {{"auto", Configuration_t::automatic},
+                                     {"classic", Configuration_t::classic},
+                                     {"sat", Configuration_t::sat}};
+    std::string t = po::toLower(text);
+    for (const WordCode& w : words) {
+        if (t == w.first) {
+            configuration = w.second;
+            return true;
+        }
+    }
+    return false;
+}
+
 void BasicOptions::initOptions(po::OptionGroup& visible) {
     po::OptionGroup basic("Basic Options");
     po::OptionGroupInitHelper add = basic.addOptions();
@@ -307,6 +380,18 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
     SolveParams& p = config->solve;
     po::OptionGroup searchGroup("Brelt - Search Options");
     po::OptionGroupInitHelper add = searchGroup.addOptions();
+    add("configuration", po::value<int>(&configuration)->parser(mapConfiguration),
+        "Configure default search settings\n"
+        "      Default: auto\n"
+        "      Valid:   auto, classic, sat\n"
+        "        auto   : Use sat for CNF input, classic otherwise\n"
+        "        classic: Use the defaults shown in this help\n"
+        "        sat    : Use --sat-prepro=20,25,120 --heuristic=vsids\n"
+        "                 --save-progress=all --recursive-str\n"
+        "                 --restarts=no --glue-restarts=1.2 --restart-blocking=1.4\n"
+        "                 --deletion=no --glue-reduce=500,100 --glue-tiers=2,6\n"
+        "      Options given on the command line override the configuration",
+        "<arg>");
     add("no-lookback", po::bool_switch(),
         "Disable lookback strategies (learning, backjumping,...)\n");
     add("lookahead", po::value<int>(&h.lookahead)->implicit()->parser(parseLookaheadType),
@@ -377,7 +462,21 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "Reset restart strategy during model enumeration");
     add("save-progress",
         po::value<SolverStrategiesWrapper>(&strategies)->implicit()->parser(mapSaveProg),
-        "Enable RSat-like progress saving on backjumps > <n>\n", "<n>");
+        "Enable RSat-like progress saving on backjumps > <n>\n"
+        "      Valid:   <n> (>= 0), all (save every unassigned variable)\n",
+        "<n>");
+    add("glue-restarts", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapGlueRestarts),
+        "Restart when the recent glue average exceeds <f> times the overall one\n"
+        "      Default: no\n"
+        "      Valid:   <f> (>= 1.0), no\n"
+        "        Glue: distinct decision levels in a learnt nogood",
+        "<f>");
+    add("restart-blocking",
+        po::value<SolverStrategiesWrapper>(&strategies)->parser(mapRestartBlocking),
+        "Postpone glue restarts while the trail exceeds <f> times its average\n"
+        "      Default: no\n"
+        "      Valid:   <f> (>= 1.0), no\n",
+        "<f>");
     add("shuffle,s", po::value<SolveOptionsWrapper>(&solve)->parser(mapShuffle),
         "Configure shuffling after restarts\n"
         "      Default: 0,0\n"
@@ -394,6 +493,20 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "                    P and i being initial problem size and number of restarts\n"
         "        no        : Do not delete learnt nogoods",
         "<arg>");
+    add("glue-reduce", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapGlueReduce),
+        "Delete learnt nogoods by glue every <n1>+<n2>*k conflicts\n"
+        "      Default: no\n"
+        "      Valid:   <n1[,n2]> (<n1> > 0, <n2> >= 0), no\n"
+        "        Keeps the tiers of --glue-tiers and the locked nogoods; of the\n"
+        "        others the quarter of lowest glue (then highest activity)",
+        "<n1[,n2]>");
+    add("glue-tiers", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapGlueTiers),
+        "Configure the tiers of --glue-reduce\n"
+        "      Default: 2,6\n"
+        "      Valid:   <n1,n2> (0 <= <n1> <= <n2>)\n"
+        "        <n1>: Keep nogoods of glue <= <n1> for good\n"
+        "        <n2>: Keep nogoods of glue <= <n2> while used as reasons",
+        "<n1,n2>");
     add("reduce-on-restart", po::bool_switch(&p.reduceOnRestart),
         "Delete some learnt nogoods after every restart\n");
     add("estimate", po::bool_switch(&p.estimate),
@@ -461,6 +574,13 @@ bool SearchOptions::validateOptions(po::OptionValues& values, Messages& m) {
     }
     strategies.strategies->randomWatches =
         values.count("rand-watches") && po::value_cast<bool>(values["rand-watches"]);
+    if (strategies.strategies->search == SolverStrategies::noLearning) {
+        if (configuration == Configuration_t::sat) {
+            m.error = "Configuration 'sat' requires lookback strategy!";
+            return false;
+        }
+        configuration = Configuration_t::classic;
+    }
     return true;
 }
 
@@ -480,6 +600,10 @@ void BreltOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidden
     general.initOptions(visible, hidden);
     search.initOptions(visible, hidden);
     basic.initOptions(visible);
+    configurable_.clear();
+    for (const auto& setting : satConfiguration_g) {
+        configurable_.emplace_back(setting.first, visible.find(setting.first).sharedValue());
+    }
 }
 
 void BreltOptions::addDefaults(std::string& defaults) const {
@@ -488,9 +612,29 @@ void BreltOptions::addDefaults(std::string& defaults) const {
     defaults += "  --restarts=100,1.5 --shuffle=0,0 --deletion=3.0,1.1,3.0\n";
     defaults += "  --strengthen=all --loops=common --contraction=250\n";
     defaults += "  --precycle=0 --acl-factor=0.8 --low-function=0\n";
+    defaults += "  --configuration=auto (CNF input: --configuration=sat)\n";
+}
+
+const char* BreltOptions::applyConfiguration(Input::Format format) {
+    int c = search.configuration;
+    if (c == Configuration_t::automatic) {
+        c = format == Input::DIMACS ? Configuration_t::sat : Configuration_t::classic;
+    }
+    if (c == Configuration_t::classic) return "classic";
+    for (const auto& setting : satConfiguration_g) {
+        for (const auto& target : configurable_) {
+            if (target.first == setting.first) target.second->parse(setting.second);
+        }
+    }
+    return "sat";
 }
 
 bool BreltOptions::validateOptions(po::OptionValues& values, Messages& m) {
+    std::size_t j = 0;
+    for (std::size_t i = 0; i != configurable_.size(); ++i) {
+        if (!values.count(configurable_[i].first)) configurable_[j++] = configurable_[i];
+    }
+    configurable_.resize(j);
     return general.validateOptions(values, m) && search.validateOptions(values, m) &&
            config_->validate(m.error);
 }

@@ -3,8 +3,11 @@
 
 #include "app_options.h"
 #include "program_opts/program_options.h"
+#include "reader.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Brelt {
 
@@ -41,6 +44,17 @@ bool mapRandProb(const std::string& text, SolveOptionsWrapper& p);
 bool mapRestarts(const std::string& text, SolveOptionsWrapper& p);
 bool mapShuffle(const std::string& text, SolveOptionsWrapper& p);
 bool mapReduce(const std::string& text, SolveOptionsWrapper& p);
+bool mapGlueReduce(const std::string& text, SolverStrategiesWrapper& s);
+bool mapGlueTiers(const std::string& text, SolverStrategiesWrapper& s);
+bool mapGlueRestarts(const std::string& text, SolverStrategiesWrapper& s);
+bool mapRestartBlocking(const std::string& text, SolverStrategiesWrapper& s);
+
+// Search configurations: classic is the option table's defaults, sat the
+// settings for CNF formulas; auto picks one by the input format.
+namespace Configuration_t {
+const int automatic = 0, classic = 1, sat = 2;
+} // namespace Configuration_t
+bool mapConfiguration(const std::string& text, int& configuration);
 
 // Limits of the SAT preprocessor; -1 means no limit.
 struct SatEliteLimits {
@@ -79,6 +93,7 @@ struct SearchOptions {
     BreltConfig* config = nullptr;
     SolverStrategiesWrapper strategies;
     SolveOptionsWrapper solve;
+    int configuration = Configuration_t::automatic;
 };
 
 // The solver's option table, writing into a BreltConfig and its solver.
@@ -89,6 +104,10 @@ public:
     void initOptions(ProgramOptions::OptionGroup& visible, ProgramOptions::OptionGroup& hidden);
     void addDefaults(std::string& defaults) const;
     bool validateOptions(ProgramOptions::OptionValues& values, Messages& m);
+    // Resolves auto by the input format and gives the options of the chosen
+    // configuration that the command line left out their values, through the
+    // options' own parsers. Returns the name of the configuration.
+    const char* applyConfiguration(Input::Format format);
 
     BasicOptions basic;
     GeneralOptions general;
@@ -96,6 +115,10 @@ public:
 
 private:
     BreltConfig* config_ = nullptr;
+    // Options the sat configuration sets, with their values; validateOptions
+    // drops those the command line gave.
+    std::vector<std::pair<std::string, ProgramOptions::SharedPtr<ProgramOptions::ValueBase>>>
+        configurable_;
 };
 
 } // namespace Brelt

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Runs Corvane and its peers (minisat, cadical) on the same CNF instances,
-one run after another, and prints per solver: solved, PAR-2, total CPU time,
-peak memory, and the ratios of Corvane to each peer measured in this run.
+the peers interleaved with Corvane instance by instance, and prints per
+solver: solved, PAR-2, total CPU time, peak memory, the ratios of Corvane to
+each peer measured in this run, and per instance Corvane's conflicts next to
+MiniSat's.
 
 Every answer is checked against the manifest (when one is present) and the
 other solvers, and every model Corvane prints is checked against the formula.
 
     bench/run_bench.py                       # ../shared/bench/sat, 60 s timeout
+    bench/run_bench.py --set generated -j 4  # the generated families, 4 runs at a time
     bench/run_bench.py --timeout 30 DIR      # another directory of .cnf files
     bench/run_bench.py --variant=--heuristic=none --variant="--restarts=no --save-progress"
     bench/run_bench.py --seeds 3                # Corvane also with --seed=2 and --seed=3
@@ -19,11 +22,23 @@ one of them took at least 0.05 s).
 """
 
 import argparse
+import concurrent.futures
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from benchlib import ROOT, build_corvane, ensure_tools, median, par2, print_solver_table, run  # noqa: E402
+import cnf_families  # noqa: E402
+
+# The conflict count each solver prints: Corvane with --stats, MiniSat at
+# verbosity 1 and CaDiCaL by default.
+CONFLICTS = re.compile(r"^(?:c )?(?:Conflicts|conflicts)\s*:\s*(\d+)", re.M)
+
+
+def conflicts_of(out):
+    m = CONFLICTS.search(out)
+    return int(m.group(1)) if m else None
 
 
 def read_cnf(path):
@@ -65,8 +80,12 @@ def load_manifest(directory):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
-    ap.add_argument("directory", nargs="?",
-                    default=os.path.join(ROOT, "..", "shared", "bench", "sat"))
+    ap.add_argument("directory", nargs="?", default=None,
+                    help="instances to run (default: the directory of --set)")
+    ap.add_argument("--set", choices=["sat", "generated"], default="sat",
+                    help="sat: ../shared/bench/sat; generated: the families of "
+                         "bench/cnf_families.py, written to build-bench/generated")
+    ap.add_argument("-j", "--jobs", type=int, default=1, help="runs at the same time")
     ap.add_argument("--timeout", type=float, default=60.0)
     ap.add_argument("--variant", action="append", default=[],
                     help="extra Corvane option set, run as its own solver")
@@ -79,31 +98,44 @@ def main():
 
     peers = [] if args.no_peers else ensure_tools()
     corvane = build_corvane()
-    solvers = [("corvane", [corvane])]
+    solvers = [("corvane", [corvane, "--stats"])]
     for v in args.variant:
-        solvers.append(("corvane " + v, [corvane] + v.split()))
+        solvers.append(("corvane " + v, [corvane, "--stats"] + v.split()))
     seeded = ["corvane"] + ["corvane --seed=%d" % k for k in range(2, args.seeds + 1)]
     for name in seeded[1:]:
-        solvers.append((name, [corvane, name.split()[1]]))
+        solvers.append((name, [corvane, "--stats", name.split()[1]]))
     if not args.no_peers:
         for p in peers:
-            solvers.append((p, [p, "-verb=0"] if p == "minisat" else [p, "-q"]))
+            solvers.append((p, [p, "-verb=1"] if p == "minisat" else [p]))
 
-    manifest = load_manifest(args.directory)
-    files = sorted(f for f in os.listdir(args.directory) if f.endswith(".cnf"))
+    directory = args.directory
+    if directory is None and args.set == "generated":
+        directory = os.path.join(ROOT, "build-bench", "generated")
+        cnf_families.generate(directory)
+    elif directory is None:
+        directory = os.path.join(ROOT, "..", "shared", "bench", "sat")
+    manifest = load_manifest(directory)
+    files = sorted(f for f in os.listdir(directory) if f.endswith(".cnf"))
     if args.easiest > 0:
         files = [f for f in manifest if f in files][:args.easiest]
     results = {name: {} for name, _ in solvers}
+    conflicts = {name: {} for name, _ in solvers}
     problems = []
+    # Submitted instance by instance, so that at any time the solvers run on
+    # the same few instances and share the machine's load alike.
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=max(args.jobs, 1))
+    pending = [(f, [pool.submit(run, cmd + [os.path.join(directory, f)], args.timeout)
+                    for _, cmd in solvers]) for f in files]
     print("%-28s %-6s " % ("instance", "status") + " ".join("%14s" % n[:14] for n, _ in solvers))
-    for f in files:
-        path = os.path.join(args.directory, f)
+    for f, futures in pending:
+        path = os.path.join(directory, f)
         answers = {}
         row = []
-        for name, cmd in solvers:
-            code, out, _, cpu, _, peak = run(cmd + [path], args.timeout)
+        for (name, cmd), future in zip(solvers, futures):
+            code, out, _, cpu, _, peak = future.result()
             status = {10: "SAT", 20: "UNSAT"}.get(code)
             results[name][f] = (status, cpu, peak)
+            conflicts[name][f] = conflicts_of(out) if status else None
             if status:
                 answers[name] = status
             if name.startswith("corvane") and status == "SAT" and not model_ok(path, out):
@@ -113,6 +145,7 @@ def main():
         if len(set(answers.values())) > 1 or (expected and any(a != expected for a in answers.values())):
             problems.append("%s: answers disagree: %s (manifest %s)" % (f, answers, expected))
         print("%-28s %-6s " % (f, expected or "?") + " ".join(row), flush=True)
+    pool.shutdown()
 
     def solver_par2(name):
         return par2([(st, cpu) for st, cpu, _ in results[name].values()], args.timeout)
@@ -128,6 +161,18 @@ def main():
         above = ["%s %.2f" % (f, r) for r, f in sorted(zip(ratios, files), reverse=True) if r > 1.5]
         if above:
             print("  peak memory above 1.5 times %s's: %s" % (peer, ", ".join(above)))
+    if "minisat" in results:
+        print()
+        names = [n for n, _ in solvers if n.startswith("corvane")] + ["minisat"]
+        print("%-28s " % "conflicts" + " ".join("%14s" % n[:14] for n in names))
+        for f in files:
+            print("%-28s " % f + " ".join("%14s" % (conflicts[n][f] if conflicts[n][f] is not None
+                                                     else "-") for n in names))
+        for n in names[:-1]:
+            both = [f for f in files if conflicts[n][f] and conflicts["minisat"][f]]
+            ratios = [conflicts[n][f] / conflicts["minisat"][f] for f in both]
+            print("%s/minisat: conflicts ratio median %.2f over the %d instances both solved" %
+                  (n, median(ratios), len(both)))
     for name in ["corvane " + v for v in args.variant]:
         # Times below the clock's resolution say nothing about a ratio.
         both = [f for f in files if results[name][f][0] and results["corvane"][f][0] and

@@ -33,8 +33,10 @@ public:
 
     // lits[0] is the first watch and lits[swIndex] the second. A learnt clause
     // whose second watch is false asserts lits[0].
+    // glue: distinct decision levels of a learnt clause; UINT32_MAX = its size.
     static bool createClause(Solver& s, Constraint_t::Type t, const LitVec& lits,
-                             uint32 swIndex = 0, Constraint** out = nullptr);
+                             uint32 swIndex = 0, Constraint** out = nullptr,
+                             uint32 glue = UINT32_MAX);
 
 private:
     Solver* solver;
@@ -48,7 +50,9 @@ private:
 // A clause of more than three literals, static or learnt, with two watches.
 //
 // Layout: one allocation, the header below followed by a word block
-//   [activity]  learnt clauses only
+//   [activity]  learnt clauses only: reason uses, halved per reduction
+//   [glue word] learnt clauses only: bits 0-30 glue, bit 31 used as a
+//               reason since the last reduction
 //   1           leading end marker (sentinel literal with the flag bit)
 //   l1 .. ln    the active literals; watched ones carry the flag bit
 //   1           trailing end marker, or in a contracted clause the cut
@@ -60,8 +64,9 @@ private:
 class Clause final : public LearntConstraint {
 public:
     static Clause* newClause(Solver& s, const LitVec& lits);
+    // glue is capped at the size; UINT32_MAX stands for an unknown glue.
     static Clause* newLearntClause(Solver& s, const LitVec& lits, Constraint_t::Type t,
-                                   uint32 swIndex);
+                                   uint32 swIndex, uint32 glue = UINT32_MAX);
     // Active part lits[0, tail); lits[tail] becomes the cut marker. The caller
     // takes care of undo registration for the hidden literals.
     static Clause* newContractedClause(Solver& s, const LitVec& lits, uint32 swIndex, uint32 tail);
@@ -79,6 +84,9 @@ public:
         if (learnt()) words()[0] >>= 1;
     }
     bool isSatisfied(const Solver& s, LitVec& freeLits) const override;
+    uint32 glue() const override { return learnt() ? words()[1] & ~usedBit : UINT32_MAX; }
+    void noteReasonUse(uint32 g) override;
+    bool clearUsed() override;
 
     // Number of active literals.
     uint32 size() const { return sizeType & sizeMask; }
@@ -93,6 +101,7 @@ public:
 
 private:
     static const uint32 sizeMask = (1u << 30) - 1;
+    static const uint32 usedBit = 1u << 31;
     static Literal endMarker() { return Literal::fromRep(1u); }
     static Clause* allocate(uint32 numLits, Constraint_t::Type t);
     Clause(const LitVec& lits, uint32 end, Constraint_t::Type t);
@@ -100,11 +109,16 @@ private:
 
     uint32* words() { return reinterpret_cast<uint32*>(this + 1); }
     const uint32* words() const { return reinterpret_cast<const uint32*>(this + 1); }
+    // Words before the leading end marker: activity and glue word.
+    uint32 learntWords() const { return learnt() ? 2u : 0u; }
+    void setGlue(uint32 g, bool used) { words()[1] = g | (used ? usedBit : 0u); }
     // The first active literal; lits()[-1] is the leading end marker.
-    Literal* lits() { return reinterpret_cast<Literal*>(words() + 1 + learnt()); }
-    const Literal* lits() const { return reinterpret_cast<const Literal*>(words() + 1 + learnt()); }
-    uint32 posOf(uint32 i) const { return i + 1 + learnt(); }
-    uint32 indexOf(uint32 pos) const { return pos - 1 - learnt(); }
+    Literal* lits() { return reinterpret_cast<Literal*>(words() + 1 + learntWords()); }
+    const Literal* lits() const {
+        return reinterpret_cast<const Literal*>(words() + 1 + learntWords());
+    }
+    uint32 posOf(uint32 i) const { return i + 1 + learntWords(); }
+    uint32 indexOf(uint32 pos) const { return pos - 1 - learntWords(); }
     void setSize(uint32 n) { sizeType = (sizeType & ~sizeMask) | n; }
     void initWatches(Solver& s);
     void watchPair(Solver& s, uint32 a, uint32 b);

@@ -57,6 +57,14 @@ public:
     virtual void decreaseActivity();
     // Satisfied by the current assignment? If not, appends the free literals.
     virtual bool isSatisfied(const Solver& s, LitVec& freeLits) const = 0;
+    // Number of distinct decision levels among the literals, as last measured;
+    // UINT32_MAX for a nogood that keeps none, which ranks it by activity alone.
+    virtual uint32 glue() const;
+    // The nogood served as a reason in conflict analysis, its literals then
+    // spanning glue levels: marks it used and keeps the smaller glue.
+    virtual void noteReasonUse(uint32 glue);
+    // Whether the nogood was used since the last call; clears the mark.
+    virtual bool clearUsed();
 
 protected:
     ~LearntConstraint() override;

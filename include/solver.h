@@ -167,6 +167,10 @@ public:
     // each conflict and before each decision).
     ValueRep search(uint64 maxConflicts, uint32 maxLearnts, double randProp, bool localR);
     void reduceLearnts(float maxRem);
+    // Keeps the learnt nogoods of glue <= glueCore, those of glue <= glueMid
+    // used since the previous call, and the locked ones; of the others the
+    // worse half goes: higher glue first, then lower activity.
+    void reduceLearntsByGlue();
     bool nextSymModel(bool expand);
     void initRandomHeuristic(double p);
     DecisionHeuristic& heuristic() const { return *strategies.heuristic; }
@@ -206,10 +210,15 @@ private:
     void markTopLevel();
     bool conflictOn(Literal p, const Antecedent& a);
     void appendReason(const Antecedent& a, Literal p, LitVec& out) const;
-    uint32 analyzeConflict(uint32& sw);
+    uint32 analyzeConflict(uint32& sw, uint32& glue);
+    uint32 countLevels(const LitVec& lits, uint32 dl);
+    void noteReasonUse(const Antecedent& a, uint32 dl);
+    void updateGlueAverages(uint32 glue, uint32 trailSize);
+    bool glueRestartDue() const;
     void minimizeConflictClause(uint32 abstr);
     bool minimizeLitRedundant(Literal p, uint32 abstr);
     uint32 levelBit(uint32 dl) const { return 1u << (dl & 31); }
+    void releaseWatchSlack();
 
     vek_lib::pod_vector<uint8> varInfo;
     Assignment assign;
@@ -219,6 +228,11 @@ private:
     LitVec conflict_;
     LitVec cc;
     vek_lib::pod_vector<DLevel> levels;
+    vek_lib::pod_vector<uint32> levelStamp;  // countLevels: stamp per decision level
+    vek_lib::pod_vector<uint32> reduceOrder; // reduceLearntsByGlue: candidate indices
+    // minimizeLitRedundant: variables whose literal was found not redundant
+    // carry the stamp of the current minimization.
+    vek_lib::pod_vector<uint32> failStamp;
     std::vector<WL> watches; // one record per literal index; resized only between searches
     PPList post;
     Watch* propWatch; // the watch whose constraint is being propagated
@@ -229,6 +243,8 @@ private:
     uint32 units;
     uint32 binCount;
     uint32 ternCount;
+    uint32 levelStampId; // the current stamp of countLevels
+    uint32 failStampId;  // the current stamp of failStamp
     uint32 lastSimplify;
     uint32 rootLevel_;
     uint32 btLevel;

@@ -90,6 +90,19 @@ struct WL {
     vek_lib::pod_vector<Watch> generic;
 };
 
+// Exponential moving average that is the plain mean of the first 1/alpha
+// samples, so that it is meaningful from the first sample on instead of
+// creeping up from zero.
+struct EmaAverage {
+    double value = 0.0;
+    uint64 samples = 0;
+    void add(double x, double alpha) {
+        ++samples;
+        const double w = 1.0 / double(samples);
+        value += (w > alpha ? w : alpha) * (x - value);
+    }
+};
+
 struct SolverStatistics {
     // Solve statistics: reset at the start of every solve call.
     uint64 models = 0;
@@ -103,9 +116,17 @@ struct SolverStatistics {
     uint32 learntBinary = 0;
     uint32 learntTernary = 0;
     uint32 deleted = 0;
-    float prevACL = 0.0f; // average conflict level of the previous interval
-    uint32 sumLevels = 0; // sum of conflict levels since the last restart
-    uint32 cflMark = 0;   // conflicts (low 32 bits) at the last restart
+    float prevACL = 0.0f;  // average conflict level of the previous interval
+    uint32 sumLevels = 0;  // sum of conflict levels since the last restart
+    uint32 cflMark = 0;    // conflicts (low 32 bits) at the last restart
+    uint32 blockMark = 0;  // conflicts (low 32 bits) when a glue restart was last postponed
+    uint32 reductions = 0; // glue-based reductions of the learnt database
+    uint64 nextReduce = 0; // conflict count of the next glue-based reduction
+    // Glue of the learnt nogoods over the last few dozen conflicts (fast)
+    // and over the whole search (slow); trail length at conflicts.
+    EmaAverage glueFast;
+    EmaAverage glueSlow;
+    EmaAverage trailSlow;
     // Problem statistics: set by startAddConstraints / endAddConstraints.
     uint32 vars = 0;
     uint32 eliminated = 0;
@@ -136,11 +157,27 @@ struct SolverStrategies {
     DecisionHeuristic* heuristic;
     AtomIndex* symTab;
     uint32 search;
-    int saveProgress;   // save phases on jumps over more than this many levels; 0 = off
+    // Save phases on jumps over more than this many levels; 0 = off,
+    // saveAll = every unassigned variable, also on the conflict level.
+    int saveProgress;
+    static const int saveAll = -1;
     uint32 cflMinAntes; // antecedent kinds usable for strengthening (bit mask)
     bool recursiveStr;
     bool randomWatches;
     uint32 compress; // learnt clauses of at least this size are contracted
+    // Glue-based reduction of the learnt database every reduceFirst +
+    // reduceInc * k conflicts (k = reductions so far); reduceFirst = 0: off.
+    // Nogoods of glue <= glueCore stay for good, those of glue <= glueMid
+    // while they served as reasons since the previous reduction.
+    uint32 reduceFirst;
+    uint32 reduceInc;
+    uint32 glueCore;
+    uint32 glueMid;
+    // Restart when the fast glue average exceeds restartMargin times the slow
+    // one (0 = off); blockFactor > 0 postpones that while the trail is longer
+    // than blockFactor times its average.
+    double restartMargin;
+    double blockFactor;
 };
 
 // Bits of the antecedent kinds in SolverStrategies::cflMinAntes.

@@ -97,7 +97,7 @@ bool ClauseCreator::end(Constraint** out) {
 }
 
 bool ClauseCreator::createClause(Solver& s, Constraint_t::Type t, const LitVec& lits,
-                                 uint32 swIndex, Constraint** out) {
+                                 uint32 swIndex, Constraint** out, uint32 glue) {
     if (out) *out = nullptr;
     if (lits.empty()) { // a conflict no analysis can resolve
         LitVec c;
@@ -113,7 +113,7 @@ bool ClauseCreator::createClause(Solver& s, Constraint_t::Type t, const LitVec& 
     if (lits.size() > 3) {
         Constraint* c;
         if (t != Constraint_t::typeStatic) {
-            Clause* cl = Clause::newLearntClause(s, lits, t, swIndex);
+            Clause* cl = Clause::newLearntClause(s, lits, t, swIndex, glue);
             s.addLearnt(cl, lits.size(), t);
             c = cl;
         } else {
@@ -139,13 +139,16 @@ bool ClauseCreator::createClause(Solver& s, Constraint_t::Type t, const LitVec& 
 // ---------------------------------------------------------------------------
 
 Clause* Clause::allocate(uint32 numLits, Constraint_t::Type t) {
-    const size_t numWords = (t != Constraint_t::typeStatic) + numLits + 2;
+    const size_t numWords = 2 * (t != Constraint_t::typeStatic) + numLits + 2;
     return static_cast<Clause*>(::operator new(sizeof(Clause) + numWords * sizeof(uint32)));
 }
 
 Clause::Clause(const LitVec& in, uint32 end, Constraint_t::Type t)
     : sizeType(end | (uint32(t) << 30)), cache(in[0]) {
-    if (learnt()) words()[0] = 0;
+    if (learnt()) {
+        words()[0] = 0;
+        setGlue(std::min(end, uint32(in.size())), false);
+    }
     Literal* l = lits();
     l[-1] = endMarker();
     for (uint32 i = 0; i != in.size(); ++i) l[i] = in[i].unflagged();
@@ -164,11 +167,12 @@ Clause* Clause::newClause(Solver& s, const LitVec& lits) {
     return c;
 }
 
-Clause* Clause::newLearntClause(Solver& s, const LitVec& lits, Constraint_t::Type t,
-                                uint32 swIndex) {
+Clause* Clause::newLearntClause(Solver& s, const LitVec& lits, Constraint_t::Type t, uint32 swIndex,
+                                uint32 glue) {
     assert(lits.size() > 3 && t != Constraint_t::typeStatic);
     Clause* c = new (allocate(lits.size(), t)) Clause(lits, lits.size(), t);
     c->words()[0] = static_cast<uint32>(s.stats.restarts + 1);
+    c->setGlue(std::min(glue, lits.size()), false);
     if (s.isFalse(lits[swIndex]) && lits.size() >= s.strategies.compress) {
         c->contract(s);
         c->watchPair(s, 0, 1);
@@ -308,7 +312,7 @@ PropResult Clause::propagate(const Literal&, uint32& data, Solver& s) {
     }
     Literal* w = reinterpret_cast<Literal*>(words());
     const uint32 start = data >> 1;
-    const uint32 lead = learnt();
+    const uint32 lead = learntWords();
     const uint32 tail = lead + size() + 1;
     uint32 dir = (data & 1u) ? 1u : ~0u; // +1 or -1 in unsigned arithmetic
     for (uint32 turns = 0;;) {
@@ -392,6 +396,17 @@ bool Clause::simplify(Solver& s, bool reinit) {
     cache = l[0];
     initWatches(s);
     return false;
+}
+
+void Clause::noteReasonUse(uint32 g) {
+    if (learnt()) setGlue(std::min(g, glue()), true);
+}
+
+bool Clause::clearUsed() {
+    if (!learnt()) return false;
+    const bool used = (words()[1] & usedBit) != 0;
+    words()[1] &= ~usedBit;
+    return used;
 }
 
 bool Clause::locked(const Solver& s) const {

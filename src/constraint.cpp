@@ -13,6 +13,9 @@ uint32 Constraint::estimateComplexity(const Solver&) const { return 1; }
 LearntConstraint::~LearntConstraint() {}
 uint32 LearntConstraint::activity() const { return 0; }
 void LearntConstraint::decreaseActivity() {}
+uint32 LearntConstraint::glue() const { return UINT32_MAX; }
+void LearntConstraint::noteReasonUse(uint32) {}
+bool LearntConstraint::clearUsed() { return false; }
 
 PostPropagator::~PostPropagator() {}
 PropResult PostPropagator::propagate(const Literal&, uint32&, Solver&) {

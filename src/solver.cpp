@@ -36,6 +36,15 @@ void removeTernary(vek_lib::pod_vector<TernaryWatch>& list, Literal p) {
     }
 }
 
+// Advances id to a stamp that no entry of stamps carries yet.
+uint32 nextStamp(vek_lib::pod_vector<uint32>& stamps, uint32& id) {
+    if (++id == 0) { // wrapped: old stamps could look current
+        std::fill(stamps.begin(), stamps.end(), 0u);
+        id = 1;
+    }
+    return id;
+}
+
 // Bit of an antecedent kind in SolverStrategies::cflMinAntes.
 uint32 cflMinBit(Antecedent::Type t) { return 1u << ((uint32(t) + 1) >> 1); }
 } // namespace
@@ -47,7 +56,8 @@ uint32 cflMinBit(Antecedent::Type t) { return 1u << ((uint32(t) + 1) >> 1); }
 Solver::Solver()
     : propWatch(&noWatch), noWatch{nullptr, 0, negLit(sentVar)}, randHeur(nullptr),
       levConflicts(nullptr), undoHead(nullptr), units(0), binCount(0), ternCount(0),
-      lastSimplify(0), rootLevel_(0), btLevel(0), numEliminated(0), shuffle(false) {
+      levelStampId(0), failStampId(0), lastSimplify(0), rootLevel_(0), btLevel(0), numEliminated(0),
+      shuffle(false) {
     // The sentinel: true at level 0 with both seen marks, so it never enters
     // a learnt nogood.
     varInfo.push_back(VarInfo::created);
@@ -425,16 +435,18 @@ void Solver::undoLevel(bool saveProgress) {
     if (levConflicts) levConflicts->pop_back();
 }
 
-// Phases of the highest undone level are never saved; the others only when
-// the jump spans more than saveProgress levels.
+// With a positive saveProgress the phases of the highest undone level are
+// never saved, the others only when the jump spans more than saveProgress
+// levels; saveAll saves every level.
 void Solver::undoUntil(uint32 dl) {
     dl = std::max(dl, btLevel);
     if (dl >= decisionLevel()) return;
     conflict_.clear();
     strategies.heuristic->undoUntil(*this, levels[dl].trailPos);
-    const bool sp = strategies.saveProgress > 0 &&
-                    decisionLevel() - dl > static_cast<uint32>(strategies.saveProgress);
-    undoLevel(false);
+    const bool all = strategies.saveProgress == SolverStrategies::saveAll;
+    const bool sp = all || (strategies.saveProgress > 0 &&
+                            decisionLevel() - dl > static_cast<uint32>(strategies.saveProgress));
+    undoLevel(all);
     while (decisionLevel() != dl) undoLevel(sp);
 }
 
@@ -609,10 +621,12 @@ bool Solver::resolveConflict() {
     if (decisionLevel() == btLevel || strategies.search == SolverStrategies::noLearning) {
         return backtrack();
     }
-    uint32 sw;
-    uint32 a = analyzeConflict(sw);
+    const uint32 trailSize = assign.trail.size();
+    uint32 sw, glue;
+    uint32 a = analyzeConflict(sw, glue);
+    updateGlueAverages(glue, trailSize);
     undoUntil(a);
-    bool r = ClauseCreator::createClause(*this, Constraint_t::typeConflict, cc, sw, nullptr);
+    bool r = ClauseCreator::createClause(*this, Constraint_t::typeConflict, cc, sw, nullptr, glue);
     if (a < btLevel) {
         // The jump stopped at btLevel: re-assert the literal when the search
         // later goes below it.
@@ -623,14 +637,20 @@ bool Solver::resolveConflict() {
 }
 
 // First-UIP resolution. Literals of the top level that the walk passes are
-// unassigned on the spot: the backjump undoes that level anyway.
-uint32 Solver::analyzeConflict(uint32& sw) {
+// unassigned on the spot: the backjump undoes that level anyway. glue
+// receives the number of decision levels of the learnt nogood cc.
+uint32 Solver::analyzeConflict(uint32& sw, uint32& glue) {
     LitVec& trail = assign.trail;
     strategies.heuristic->undoUntil(*this, levels.back().trailPos);
     cc.clear();
     cc.push_back(Literal());
     strategies.heuristic->updateReason(*this, conflict_, Literal());
     const uint32 dl = decisionLevel();
+    if (levelStamp.size() <= dl) levelStamp.resize(dl + 1, 0);
+    const bool saveAll = strategies.saveProgress == SolverStrategies::saveAll;
+    if (saveAll && assign.saved.size() < assign.words.size())
+        assign.saved.resize(assign.words.size(), value_free);
+    const bool glueUpdate = strategies.reduceFirst != 0;
     uint32 onLevel = 0, abstr = 0;
     Literal p;
     for (;;) {
@@ -645,7 +665,10 @@ uint32 Solver::analyzeConflict(uint32& sw) {
             }
         }
         while (!seen(trail.back().var())) {
-            assign.clearValue(trail.back().var());
+            if (saveAll)
+                assign.saveAndClear(trail.back().var());
+            else
+                assign.clearValue(trail.back().var());
             trail.pop_back();
         }
         p = trail.back();
@@ -653,10 +676,12 @@ uint32 Solver::analyzeConflict(uint32& sw) {
         conflict_.clear();
         if (--onLevel == 0) break;
         appendReason(reason(p.var()), p, conflict_);
+        if (glueUpdate) noteReasonUse(reason(p.var()), dl);
         strategies.heuristic->updateReason(*this, conflict_, p);
     }
     cc[0] = ~p;
     minimizeConflictClause(abstr);
+    glue = countLevels(cc, 0);
     sw = 1;
     if (cc.size() == 1) return 0;
     uint32 best = 0;
@@ -670,10 +695,45 @@ uint32 Solver::analyzeConflict(uint32& sw) {
     return best;
 }
 
+// Distinct decision levels above 0 among the variables of lits and dl (0 =
+// none). Level stamps are compared with a fresh id, so nothing is cleared.
+uint32 Solver::countLevels(const LitVec& lits, uint32 dl) {
+    const uint32 id = nextStamp(levelStamp, levelStampId);
+    levelStamp[0] = id;
+    uint32 n = 0;
+    if (dl != 0) {
+        levelStamp[dl] = id;
+        n = 1;
+    }
+    for (const Literal q : lits) {
+        uint32& st = levelStamp[level(q.var())];
+        if (st != id) {
+            st = id;
+            ++n;
+        }
+    }
+    return n;
+}
+
+// a is the reason of a literal of level dl whose other reason literals are in
+// conflict_. Learnt nogoods among the reasons record the use and their glue.
+void Solver::noteReasonUse(const Antecedent& a, uint32 dl) {
+    if (a.type() != Antecedent::generic || a.isNull()) return;
+    Constraint* c = a.constraint();
+    if (c->type() == Constraint_t::typeStatic) return;
+    static_cast<LearntConstraint*>(c)->noteReasonUse(countLevels(conflict_, dl));
+}
+
 // Drops literals implied by the rest of cc. The trail above its current end
 // is scratch space: literals pushed there keep their seen marks until the end.
+// A literal whose check failed is not checked again within the same call, so
+// that long implication chains are walked once, not once per literal of cc.
 void Solver::minimizeConflictClause(uint32 abstr) {
     const uint32 t = assign.trail.size();
+    if (strategies.recursiveStr) {
+        if (failStamp.size() < assign.words.size()) failStamp.resize(assign.words.size(), 0);
+        nextStamp(failStamp, failStampId);
+    }
     uint32 j = 1;
     for (uint32 i = 1; i != cc.size(); ++i) {
         const Literal p = cc[i];
@@ -710,8 +770,14 @@ bool Solver::minimizeLitRedundant(Literal p, uint32 abstr) {
         appendReason(reason(cur.var()), cur, conflict_);
         for (const Literal q : conflict_) {
             if (seen(q.var())) continue;
-            if (reason(q.var()).isNull() || (levelBit(level(q.var())) & abstr) == 0) {
+            if (reason(q.var()).isNull() || (levelBit(level(q.var())) & abstr) == 0 ||
+                failStamp[q.var()] == failStampId) {
+                // Some literals of this walk may be redundant after all:
+                // marking them failed only keeps them in cc, while checking
+                // them again makes the minimization quadratic.
+                failStamp[p.var()] = failStampId;
                 while (trail.size() != start) {
+                    failStamp[trail.back().var()] = failStampId;
                     clearSeen(trail.back().var());
                     trail.pop_back();
                 }
@@ -789,12 +855,16 @@ ValueRep Solver::search(uint64 maxConflicts, uint32 maxLearnts, double randProp,
                                                 (*levConflicts)[decisionLevel()] >
                                             maxConflicts
                                       : --maxConflicts == 0;
+                restart = restart || glueRestartDue();
                 if (restart || interruptRequested()) {
                     undoUntil(0);
                     return value_free;
                 }
             }
             if (learnts.size() > maxLearnts) reduceLearnts(0.75f);
+            if (strategies.reduceFirst != 0 && stats.conflicts >= stats.nextReduce) {
+                reduceLearntsByGlue();
+            }
             if (interruptRequested()) return value_free;
             if (!decideNextBranch()) break;
         }
@@ -835,13 +905,80 @@ void Solver::reduceLearnts(float maxRem) {
     }
     stats.deleted += n - j;
     learnts.resize(j);
-    // Watches migrate between literals, so a generic list keeps the capacity
-    // of its own busiest moment; summed over all literals that can exceed the
-    // live watches a hundredfold. Give back what is far beyond the need.
+    releaseWatchSlack();
+    assert(checkInvariants());
+}
+
+// Watches migrate between literals, so a generic list keeps the capacity of
+// its own busiest moment; summed over all literals that can exceed the live
+// watches a hundredfold. Gives back what is far beyond the need.
+void Solver::releaseWatchSlack() {
     for (WL& w : watches) {
         if (w.generic.capacity() > 4 * w.generic.size() + 16) w.generic.shrink_to_fit();
     }
+}
+
+void Solver::reduceLearntsByGlue() {
+    const uint32 n = learnts.size();
+    reduceOrder.clear();
+    for (uint32 i = 0; i != n; ++i) {
+        LearntConstraint& c = getLearnt(i);
+        const uint32 g = c.glue();
+        const bool used = c.clearUsed();
+        if (g <= strategies.glueCore || (g <= strategies.glueMid && used) || c.locked(*this))
+            continue;
+        reduceOrder.push_back(i);
+    }
+    std::sort(reduceOrder.begin(), reduceOrder.end(), [this](uint32 a, uint32 b) {
+        const LearntConstraint& x = getLearnt(a);
+        const LearntConstraint& y = getLearnt(b);
+        if (x.glue() != y.glue()) return x.glue() > y.glue();
+        return x.activity() < y.activity();
+    });
+    const uint32 drop = reduceOrder.size() - reduceOrder.size() / 4;
+    for (uint32 k = 0; k != drop; ++k) {
+        LearntConstraint& c = getLearnt(reduceOrder[k]);
+        c.removeWatches(*this);
+        c.destroy();
+        learnts[reduceOrder[k]] = nullptr;
+    }
+    uint32 j = 0;
+    for (uint32 i = 0; i != n; ++i) {
+        if (!learnts[i]) continue;
+        getLearnt(i).decreaseActivity();
+        learnts[j++] = learnts[i];
+    }
+    learnts.resize(j);
+    stats.deleted += n - j;
+    ++stats.reductions;
+    stats.nextReduce =
+        stats.conflicts + strategies.reduceFirst + uint64(strategies.reduceInc) * stats.reductions;
+    releaseWatchSlack();
     assert(checkInvariants());
+}
+
+// Restart policy by glue: a fast average above margin times the slow one
+// means the recent conflicts learn worse nogoods than usual. At least 50
+// conflicts separate two restarts.
+void Solver::updateGlueAverages(uint32 glue, uint32 trailSize) {
+    if (strategies.restartMargin <= 0.0) return;
+    SolverStatistics& st = stats;
+    // A trail much longer than usual suggests that the search is close to a
+    // model: the next restart waits for another 50 conflicts.
+    if (strategies.blockFactor > 0.0 && st.conflicts > 10000 &&
+        double(trailSize) > strategies.blockFactor * st.trailSlow.value) {
+        st.blockMark = uint32(st.conflicts);
+    }
+    st.trailSlow.add(trailSize, 1.0 / 4096);
+    st.glueFast.add(glue, 1.0 / 32);
+    st.glueSlow.add(glue, 1.0 / 16384);
+}
+
+bool Solver::glueRestartDue() const {
+    const uint32 now = uint32(stats.conflicts);
+    return strategies.restartMargin > 0.0 && now - stats.cflMark >= 50 &&
+           now - stats.blockMark >= 50 &&
+           stats.glueFast.value > strategies.restartMargin * stats.glueSlow.value;
 }
 
 bool Solver::nextSymModel(bool expand) {

@@ -19,6 +19,9 @@ void SolverStatistics::resetSolve() {
     learnt = learntBinary = learntTernary = deleted = 0;
     prevACL = 0.0f;
     sumLevels = cflMark = 0;
+    blockMark = reductions = 0;
+    nextReduce = 0;
+    glueFast = glueSlow = trailSlow = EmaAverage();
 }
 
 void SolverStatistics::addLearnt(uint32 size, Constraint_t::Type t) {
@@ -35,7 +38,8 @@ void SolverStatistics::addLearnt(uint32 size, Constraint_t::Type t) {
 SolverStrategies::SolverStrategies()
     : satPrePro(nullptr), heuristic(new SelectFirst()), symTab(nullptr), search(useLearning),
       saveProgress(0), cflMinAntes(CflMin_t::all), recursiveStr(false), randomWatches(false),
-      compress(250) {}
+      compress(250), reduceFirst(0), reduceInc(0), glueCore(2), glueMid(6), restartMargin(0.0),
+      blockFactor(0.0) {}
 
 SolverStrategies::~SolverStrategies() {
     delete symTab;

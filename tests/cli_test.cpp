@@ -155,6 +155,98 @@ TEST(CliOutput, ModelLinesResultAndSummaryAreExact) {
     EXPECT_EQ(q.out, "s UNSATISFIABLE\n");
 }
 
+// The search statistics a run prints: choices, conflicts and restarts.
+std::string searchCounts(const Outcome& r) {
+    std::string counts;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("Choices") != std::string::npos ||
+            line.find("Conflicts") != std::string::npos ||
+            line.find("Restarts") != std::string::npos)
+            counts += line + "\n";
+    }
+    return counts;
+}
+
+// n + 1 pigeons in n holes: thousands of conflicts for n = 6, so that every
+// search setting shows in the counts.
+std::string pigeonhole(int n) {
+    auto x = [n](int p, int h) { return std::to_string(p * n + h + 1); };
+    std::string clauses;
+    int count = 0;
+    for (int p = 0; p <= n; ++p, ++count) {
+        for (int h = 0; h != n; ++h) clauses += x(p, h) + " ";
+        clauses += "0\n";
+    }
+    for (int h = 0; h != n; ++h) {
+        for (int p = 0; p <= n; ++p) {
+            for (int q = p + 1; q <= n; ++q, ++count)
+                clauses += "-" + x(p, h) + " -" + x(q, h) + " 0\n";
+        }
+    }
+    return "p cnf " + std::to_string((n + 1) * n) + " " + std::to_string(count) + "\n" + clauses;
+}
+
+// A configuration is exactly its option values: the same search as with the
+// other configuration and these options given, which also shows that options
+// on the command line override the configuration's values.
+TEST(CliConfiguration, IsExactlyItsOptionValues) {
+    const std::vector<std::string> classic = {
+        "--heuristic=berkmin",   "--restarts=100,1.5", "--deletion=3.0,1.1,3.0",
+        "--save-progress=0",     "--recursive-str=no", "--glue-restarts=no",
+        "--restart-blocking=no", "--glue-reduce=no",   "--sat-prepro=no"};
+    const std::vector<std::string> sat = {"--heuristic=vsids",   "--restarts=no",
+                                          "--glue-restarts=1.2", "--restart-blocking=1.4",
+                                          "--deletion=no",       "--glue-reduce=500,100",
+                                          "--glue-tiers=2,6",    "--save-progress=all",
+                                          "--recursive-str",     "--sat-prepro=20,25,120"};
+    const std::string cnf = pigeonhole(6);
+    auto counts = [&cnf](std::vector<std::string> args) {
+        args.push_back("--stats");
+        Outcome r = runCorvane(args, cnf);
+        EXPECT_EQ(r.exitCode, 20) << r.err;
+        return searchCounts(r);
+    };
+    std::vector<std::string> satAsClassic = {"--configuration=sat"};
+    satAsClassic.insert(satAsClassic.end(), classic.begin(), classic.end());
+    std::vector<std::string> classicAsSat = {"--configuration=classic"};
+    classicAsSat.insert(classicAsSat.end(), sat.begin(), sat.end());
+    const std::string classicCounts = counts({"--configuration=classic"});
+    const std::string satCounts = counts({"--configuration=sat"});
+    EXPECT_NE(classicCounts, satCounts);
+    EXPECT_EQ(counts(satAsClassic), classicCounts);
+    EXPECT_EQ(counts(classicAsSat), satCounts);
+    EXPECT_EQ(counts({}), satCounts); // auto picks sat for CNF
+    // Logic programs keep the classic defaults.
+    const std::string lp = std::string(CORVANE_FIXTURES) + "/lp/colour_cycle4.lp";
+    Outcome a = runCorvane({"-n", "0", "--stats", lp});
+    Outcome b = runCorvane({"-n", "0", "--stats", "--configuration=classic", lp});
+    EXPECT_EQ(a.exitCode, 10);
+    EXPECT_EQ(searchCounts(a), searchCounts(b));
+}
+
+TEST(CliConfiguration, VerboseOutputNamesItAndBadCombinationsAreErrors) {
+    const std::string lp = std::string(CORVANE_FIXTURES) + "/lp/colour_cycle4.lp";
+    const std::pair<std::vector<std::string>, const char*> kCases[] = {
+        {{"--verbose=2"}, "c Configuration: sat\n"},
+        {{"--verbose=2", "--configuration=classic"}, "c Configuration: classic\n"},
+        {{"--verbose=2", "--no-lookback"}, "c Configuration: classic\n"},
+        {{"--verbose=2", lp}, "Configuration: classic\n"}};
+    for (const auto& [args, line] : kCases) {
+        SCOPED_TRACE(args.back());
+        Outcome r = runCorvane(args, "p cnf 2 1\n1 2 0\n");
+        EXPECT_EQ(r.exitCode, 10) << r.err;
+        EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+    }
+    Outcome quiet = runCorvane({}, "p cnf 2 1\n1 2 0\n");
+    EXPECT_EQ(quiet.out.find("Configuration"), std::string::npos);
+    Outcome bad = runCorvane({"--configuration=sat", "--no-lookback"}, "p cnf 1 1\n1 0\n");
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_NE(bad.err.find("Configuration 'sat' requires lookback strategy!"), std::string::npos);
+    Outcome unknown = runCorvane({"--configuration=fast"}, "p cnf 1 1\n1 0\n");
+    EXPECT_EQ(unknown.exitCode, 1);
+}
+
 TEST(CliErrors, BadInputMessagesAndExitCodes) {
     const std::pair<const char*, const char*> cases[] = {
         {"p cnf 2 1\n1 3 0\n",

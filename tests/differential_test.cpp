@@ -163,6 +163,18 @@ const OptionSet kOptionSets[] = {
     {"InitialLookahead", {"--initial-lookahead=3"}},
     {"InitialLookaheadVsids", {"--heuristic=vsids", "--initial-lookahead=1"}},
     {"LookaheadSatPrepro", {"--lookahead=atom", "--sat-prepro"}},
+    {"Classic", {"--configuration=classic"}},
+    {"SatConfiguration", {"--configuration=sat"}},
+    {"SatConfigurationBerkmin", {"--configuration=sat", "--heuristic=berkmin"}},
+    // Schedules short enough for formulas of a few dozen conflicts.
+    {"GlueReduce", {"--configuration=classic", "--glue-reduce=3,1", "--glue-tiers=0,2"}},
+    {"GlueReduceNoTiers", {"--configuration=classic", "--glue-reduce=1", "--glue-tiers=0,0"}},
+    {"GlueRestarts", {"--configuration=classic", "--glue-restarts=1.0"}},
+    {"GlueRestartsBlocking",
+     {"--configuration=classic", "--glue-restarts=1.0", "--restart-blocking=1.0"}},
+    {"SaveProgressAll", {"--configuration=classic", "--save-progress=all"}},
+    {"SatTightSchedules",
+     {"--configuration=sat", "--glue-reduce=2,1", "--glue-tiers=1,1", "--glue-restarts=1.0"}},
 };
 
 // Empty if the option set runs in this build, else the reason it does not.

@@ -95,11 +95,12 @@ protected:
         scenarios().push_back({"prepro", {"--sat-prepro"}, bigPath, {}, 100000, 1200, false});
         // Lookahead at the top level of an implication chain: testing the
         // complement of its i-th variable assigns i literals, so one pass
-        // assigns some 450 million.
+        // assigns some 450 million. Variable elimination would dissolve the
+        // chain before the search starts.
         oracle::Cnf chain;
         for (int v = 1; v != 30000; ++v) chain.push_back({-v, v + 1});
         scenarios().push_back({"lookahead",
-                               {"--heuristic=unit", "--lookahead=atom"},
+                               {"--heuristic=unit", "--lookahead=atom", "--sat-prepro=no"},
                                file("chain", chain, 30000),
                                chain,
                                30000,

@@ -89,6 +89,10 @@ const OptionSet kOptionSets[] = {
     {"RestartsOff", {"--restarts=no"}},
     {"DeletionOff", {"--deletion=no"}},
     {"RestartsAndDeletionOffVmtf", {"--restarts=no", "--deletion=no", "--heuristic=vmtf"}},
+    {"SatConfiguration", {"--configuration=sat"}},
+    {"GlueReduce", {"--glue-reduce=3,1", "--glue-tiers=0,2"}},
+    {"GlueRestarts", {"--glue-restarts=1.0", "--restart-blocking=1.0"}},
+    {"SaveProgressAll", {"--save-progress=all"}},
 };
 
 // Runs p under args and compares its answer sets with brute force; loops

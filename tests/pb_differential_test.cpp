@@ -42,6 +42,10 @@ const OptionSet kOptionSets[] = {
     {"UnitNoLookback", {"--no-lookback"}},
     {"RestartsOff", {"--restarts=no"}},
     {"DeletionOff", {"--deletion=no"}},
+    {"SatConfiguration", {"--configuration=sat"}},
+    {"GlueReduce", {"--glue-reduce=3,1", "--glue-tiers=0,2"}},
+    {"GlueRestarts", {"--glue-restarts=1.0", "--restart-blocking=1.0"}},
+    {"SaveProgressAll", {"--save-progress=all"}},
 };
 
 struct Outcome {

@@ -572,17 +572,19 @@ TEST(SatEliteCli, StatsCountEliminatedVariablesUnlessBypassed) {
     const char* clauses = "-1 2 0\n1 -2 0\n-2 3 0\n2 -3 0\n";
     struct Case {
         const char* header;
-        bool prepro;
+        const char* option;
         const char* eliminated;
     };
-    const Case kCases[] = {{"p cnf 3 4\n", true, "(Eliminated: 2)"},
-                           {"p cnf 3 4\n", false, "(Eliminated: 0)"},
-                           {"p cnf 3 4000000\n", true, "(Eliminated: 2)"},
-                           {"p cnf 3 4000001\n", true, "(Eliminated: 0)"}};
+    // The sat configuration, the default for CNF, preprocesses; the classic one does not.
+    const Case kCases[] = {{"p cnf 3 4\n", "--sat-prepro", "(Eliminated: 2)"},
+                           {"p cnf 3 4\n", "--configuration=classic", "(Eliminated: 0)"},
+                           {"p cnf 3 4\n", "--configuration=auto", "(Eliminated: 2)"},
+                           {"p cnf 3 4\n", "--sat-prepro=no", "(Eliminated: 0)"},
+                           {"p cnf 3 4000000\n", "--sat-prepro", "(Eliminated: 2)"},
+                           {"p cnf 3 4000001\n", "--sat-prepro", "(Eliminated: 0)"}};
     for (const Case& c : kCases) {
-        SCOPED_TRACE(std::string(c.header) + (c.prepro ? "prepro" : ""));
-        std::vector<std::string> args = {"-n", "0", "--stats"};
-        if (c.prepro) args.push_back("--sat-prepro");
+        SCOPED_TRACE(std::string(c.header) + c.option);
+        std::vector<std::string> args = {"-n", "0", "--stats", c.option};
         Outcome r = runCorvane(args, std::string(c.header) + clauses);
         ASSERT_EQ(r.exitCode, 10) << r.out;
         EXPECT_NE(r.out.find(c.eliminated), std::string::npos) << r.out;
@@ -599,7 +601,7 @@ TEST(SatEliteCli, ProgressSpinnerAtVerbosityTwo) {
     Outcome r = runCorvane({"--verbose=2", "--sat-prepro"}, chain);
     EXPECT_EQ(r.exitCode, 10);
     EXPECT_NE(r.out.find("c Preprocessing: |\b-\b0."), std::string::npos) << r.out;
-    r = runCorvane({"--verbose=2"}, chain);
+    r = runCorvane({"--verbose=2", "--configuration=classic"}, chain);
     EXPECT_NE(r.out.find("c Preprocessing: 0."), std::string::npos) << r.out;
     r = runCorvane({"--sat-prepro"}, chain);
     EXPECT_EQ(r.out.find('|'), std::string::npos) << r.out;

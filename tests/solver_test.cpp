@@ -223,6 +223,9 @@ TEST(SolverUndo, ProgressSavingSkipsTheHighestUndoneLevel) {
         {1, 1, value_free, value_false, value_free}, // two levels: the lower one only
         {1, 0, value_true, value_false, value_free}, // three levels
         {3, 0, value_free, value_free, value_free},  // not more than three levels
+        // saveAll: every undone level, the highest too
+        {SolverStrategies::saveAll, 2, value_free, value_free, value_true},
+        {SolverStrategies::saveAll, 0, value_true, value_false, value_true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.saveProgress * 10 + c.target);
@@ -239,6 +242,64 @@ TEST(SolverUndo, ProgressSavingSkipsTheHighestUndoneLevel) {
         EXPECT_EQ(s.savedValue(2), c.saved2);
         EXPECT_EQ(s.savedValue(3), c.saved3);
     }
+}
+
+// The learnt nogood of a conflict keeps the number of its decision levels.
+// Decisions 1, 3 and 4 make levels 1 to 3, and 1 implies 6 on level 1; the
+// two clauses clash on 5, so the nogood is -1 -6 -3 -4 over three levels.
+TEST(SolverLearnts, GlueIsMeasuredAtLearning) {
+    Solver s;
+    addVars(s, 6);
+    s.startAddConstraints();
+    ASSERT_TRUE(s.addBinary(lit(-1), lit(6), false));
+    for (int x : {5, -5}) {
+        ASSERT_TRUE(
+            ClauseCreator::createClause(s, Constraint_t::typeStatic, lits({-1, -6, -3, -4, x})));
+    }
+    ASSERT_TRUE(s.endAddConstraints());
+    s.strategies.cflMinAntes = 0; // -6 would go as implied by -1
+    for (int x : {1, 3, 4}) {
+        s.assume(lit(x));
+        if (!s.propagate()) break;
+    }
+    ASSERT_TRUE(s.hasConflict());
+    ASSERT_TRUE(s.resolveConflict());
+    ASSERT_EQ(s.numLearntConstraints(), 1u);
+    EXPECT_EQ(s.getLearnt(0).glue(), 3u);
+    EXPECT_TRUE(s.isTrue(lit(-4)));
+}
+
+// Tiers: glue <= 2 stays for good, glue <= 6 while used; of the rest three
+// quarters go, highest glue first. A use lowers the glue, never raises it.
+TEST(SolverLearnts, GlueTiersDecideWhatAReductionKeeps) {
+    Solver s;
+    addVars(s, 60);
+    ASSERT_TRUE(s.endAddConstraints());
+    s.strategies.glueCore = 2;
+    s.strategies.glueMid = 6;
+    auto learn = [&s](int first, uint32 glue) { // ten free literals from variable first on
+        LitVec c;
+        for (int v = first; v != first + 10; ++v) c.push_back(lit(v));
+        Constraint* out = nullptr;
+        EXPECT_TRUE(ClauseCreator::createClause(s, Constraint_t::typeConflict, c, 1, &out, glue));
+        return static_cast<LearntConstraint*>(out);
+    };
+    LearntConstraint* core = learn(1, 2);
+    LearntConstraint* used = learn(11, 7);
+    LearntConstraint* unused = learn(21, 5);
+    for (int first : {31, 41, 51}) learn(first, 9);
+    used->noteReasonUse(5);
+    used->noteReasonUse(6);
+    EXPECT_EQ(used->glue(), 5u);
+    EXPECT_EQ(core->glue(), 2u);
+    s.reduceLearntsByGlue(); // candidates: unused and the three of glue 9
+    ASSERT_EQ(s.numLearntConstraints(), 3u);
+    EXPECT_EQ(&s.getLearnt(0), core);
+    EXPECT_EQ(&s.getLearnt(1), used);
+    EXPECT_EQ(&s.getLearnt(2), unused);
+    s.reduceLearntsByGlue(); // the use is spent: both mid-tier nogoods go
+    ASSERT_EQ(s.numLearntConstraints(), 1u);
+    EXPECT_EQ(&s.getLearnt(0), core);
 }
 
 TEST(SolverUndo, UndoStopsAtBacktrackLevel) {

@@ -179,11 +179,27 @@ std::string modelFinding(const Solver& s, const ScannedCnf& f) {
     return std::string();
 }
 
-Pass runPass(const std::string& text, const ScannedCnf& scan, bool oneModel, bool berkmin) {
+// The search settings of the SAT configuration (VSIDS, full progress saving,
+// glue restarts and glue tiers), with a reduction schedule short enough for
+// the search budget.
+void setSatStrategies(Brelt::SolverStrategies& st) {
+    st.setHeuristic(new Brelt::BreltVsids());
+    st.saveProgress = Brelt::SolverStrategies::saveAll;
+    st.recursiveStr = true;
+    st.reduceFirst = 50;
+    st.reduceInc = 10;
+    st.restartMargin = 1.2;
+    st.blockFactor = 1.4;
+}
+
+enum class Settings { selectFirst, berkmin, sat };
+
+Pass runPass(const std::string& text, const ScannedCnf& scan, bool oneModel, Settings settings) {
     Pass r;
     std::istringstream in(text);
     Solver s;
-    if (berkmin) s.strategies.setHeuristic(new Brelt::BreltBerkmin());
+    if (settings == Settings::berkmin) s.strategies.setHeuristic(new Brelt::BreltBerkmin());
+    if (settings == Settings::sat) setSatStrategies(s.strategies);
     Input::Format format = Input::DIMACS;
     Brelt::AtomIndex index;
     Brelt::ProgramBuilder api;
@@ -275,8 +291,10 @@ Report runReaderHarness(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     if (announcesTooManyVars(text)) return report;
     const ScannedCnf scan = scanDimacs(text);
-    const Pass one = runPass(text, scan, true, true);
-    const Pass all = runPass(text, scan, false, scan.vars > maxSelectFirstVars);
+    const Pass one = runPass(text, scan, true, Settings::sat);
+    const Pass all =
+        runPass(text, scan, false,
+                scan.vars > maxSelectFirstVars ? Settings::berkmin : Settings::selectFirst);
     report.outcome = one.outcome == Outcome::unknown ? all.outcome : one.outcome;
     report.error = one.error;
     report.finding = compare(text, scan, one, all);

@@ -5,12 +5,12 @@
 // target and the corpus replay of the test suite.
 //
 // One input is read twice, each time into a fresh solver: once as a run for
-// one model does it (pure literals fixed, Berkmin) and once as an
-// enumeration does it (no pure literals, first-free-variable decisions on
-// small problems). A read problem is finished and searched with a budget of
-// a few hundred conflicts; a logic program is read and preprocessed. Rejection (ReadError, or
-// BreltError for a format this build does not read) is an expected outcome. A finding is a
-// disagreement that cannot happen when reader and solver are right:
+// one model does it (pure literals fixed, the search settings of the SAT
+// configuration) and once as an enumeration does it (no pure literals,
+// first-free-variable decisions on small problems, Berkmin above). A read problem is finished and
+// searched with a budget of a few hundred conflicts; a logic program is read and preprocessed.
+// Rejection (ReadError, or BreltError for a format this build does not read) is an expected
+// outcome. A finding is a disagreement that cannot happen when reader and solver are right:
 //   - the two readings end differently (different error, different result);
 //   - the reader accepts text that the reference scanner below rejects, or
 //     rejects text that it accepts, or names another line in its error;

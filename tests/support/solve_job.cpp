@@ -34,6 +34,7 @@ bool Job::configure(std::vector<std::string> args) {
 void Job::run(const std::string& text) {
     std::istringstream in(text);
     StreamInput input(in, detectFormat(in));
+    options.applyConfiguration(input.format());
     facade.solve(input, config, this);
 }
 
