@@ -274,7 +274,6 @@ void BodyIndex::remove(uint32 hash, uint32 id) {
 // ---------------------------------------------------------------------------
 // ProgramBuilder
 
-
 void* ProgramBuilder::NodeStore::allocate(size_t bytes) {
     bytes = (bytes + 7) & ~size_t(7);
     if (bytes > chunkSize / 4) {
@@ -286,7 +285,8 @@ void* ProgramBuilder::NodeStore::allocate(size_t bytes) {
     }
     if (used_ + bytes > chunkSize) {
         chunks_.reserve(chunks_.size() + 1);
-        chunks_.push_back(static_cast<char*>(::operator new(chunkSize, std::align_val_t(hugePage))));
+        chunks_.push_back(
+            static_cast<char*>(::operator new(chunkSize, std::align_val_t(hugePage))));
         adviseHugePages(chunks_.back(), chunkSize);
         used_ = 0;
     }

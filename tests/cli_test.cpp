@@ -225,6 +225,69 @@ TEST(CliConfiguration, IsExactlyItsOptionValues) {
     EXPECT_EQ(searchCounts(a), searchCounts(b));
 }
 
+// The same pigeonhole problems as a program (atoms from 2; a pigeon without
+// hole and two pigeons in one hole derive the false atom 1) and as OPB.
+std::string pigeonholeProgram(int n) {
+    auto x = [n](int p, int h) { return std::to_string(p * n + h + 2); };
+    std::string all, text;
+    for (int p = 0; p <= n; ++p) {
+        std::string holes;
+        for (int h = 0; h != n; ++h) holes += " " + x(p, h);
+        all += holes;
+        text += "1 1 " + std::to_string(n) + " " + std::to_string(n) + holes + "\n";
+    }
+    for (int h = 0; h != n; ++h) {
+        text += "2 1 " + std::to_string(n + 1) + " 0 2";
+        for (int p = 0; p <= n; ++p) text += " " + x(p, h);
+        text += "\n";
+    }
+    return "3 " + std::to_string((n + 1) * n) + all + " 0 0\n" + text +
+           "0\n0\nB+\n0\nB-\n1\n0\n1\n";
+}
+
+std::string pigeonholeOpb(int n) {
+    auto x = [n](int p, int h) { return "x" + std::to_string(p * n + h + 1); };
+    std::string text;
+    for (int p = 0; p <= n; ++p) {
+        for (int h = 0; h != n; ++h) text += "+1 " + x(p, h) + " ";
+        text += ">= 1 ;\n";
+    }
+    for (int h = 0; h != n; ++h) {
+        for (int p = 0; p <= n; ++p) text += "-1 " + x(p, h) + " ";
+        text += ">= -1 ;\n";
+    }
+    return "* #variable= " + std::to_string((n + 1) * n) +
+           " #constraint= " + std::to_string(2 * n + 1) + "\n" + text;
+}
+
+// The classic search is the one of the build before the sat configuration:
+// its counts on these refutations are pinned from that build, for CNF under
+// --configuration=classic and for programs and OPB by default.
+TEST(CliConfiguration, ClassicSearchIsUnchanged) {
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        const char* counts;
+    } kCases[] = {
+        {{"--configuration=classic"},
+         pigeonhole(6),
+         "c Choices   : 1391\nc Conflicts : 1329\nc Restarts  : 5\n"},
+        {{},
+         pigeonholeProgram(6),
+         "Choices     : 1696\nConflicts   : 1638\nRestarts    : 6\n"
+         "  Conflicts : 1638   (Average Length: 9.8) \n"},
+        {{}, pigeonholeOpb(7), "c Choices   : 11365\nc Conflicts : 11026\nc Restarts  : 10\n"},
+    };
+    for (const auto& c : kCases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--stats");
+        Outcome r = runCorvane(args, c.input);
+        SCOPED_TRACE(c.input.substr(0, 40));
+        EXPECT_EQ(r.exitCode, 20) << r.err;
+        EXPECT_EQ(searchCounts(r), c.counts);
+    }
+}
+
 TEST(CliConfiguration, VerboseOutputNamesItAndBadCombinationsAreErrors) {
     const std::string lp = std::string(CORVANE_FIXTURES) + "/lp/colour_cycle4.lp";
     const std::pair<std::vector<std::string>, const char*> kCases[] = {

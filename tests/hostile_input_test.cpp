@@ -49,30 +49,65 @@ std::string noise(unsigned seed, size_t n) {
 
 std::vector<HostileCase> lparseCases() {
     std::vector<HostileCase> cases = {
-        {"rule atom near 2^31", "1 2147483647 0 0\n" + std::string(kTail), {}, 1,
+        {"rule atom near 2^31",
+         "1 2147483647 0 0\n" + std::string(kTail),
+         {},
+         1,
          "brelt Read Error: Line 1, Atom out of bounds\n"},
-        {"body count near 2^31", "1 1 2147483647 0 2\n" + std::string(kTail), {}, 1,
+        {"body count near 2^31",
+         "1 1 2147483647 0 2\n" + std::string(kTail),
+         {},
+         1,
          "brelt Read Error: Line 1, Atom id expected!\n"},
-        {"negative count near -2^31", "1 1 -2147483648 0 2\n" + std::string(kTail), {}, 1,
+        {"negative count near -2^31",
+         "1 1 -2147483648 0 2\n" + std::string(kTail),
+         {},
+         1,
          "brelt Read Error: Line 1, Number of body literals expected!\n"},
-        {"symbol table id near 2^31", "0\n2147483647 a\n0\nB+\n0\nB-\n0\n1\n", {}, 1,
+        {"symbol table id near 2^31",
+         "0\n2147483647 a\n0\nB+\n0\nB-\n0\n1\n",
+         {},
+         1,
          "brelt Read Error: Line 2, Symbol Table: Atom id out of bounds!\n"},
-        {"compute id near 2^31", "0\n0\nB+\n2147483647\n0\nB-\n0\n1\n", {}, 1,
+        {"compute id near 2^31",
+         "0\n0\nB+\n2147483647\n0\nB-\n0\n1\n",
+         {},
+         1,
          "brelt Read Error: Line 4, Compute Statement: Atom out of bounds\n"},
         // {2;3}. a :- 2147483647 [2=2147483647, 3=2147483647]: a holds with either atom.
-        {"weights summing past 2^31", "3 2 2 3 0 0\n5 1 2147483647 2 0 2 3 2147483647 2147483647\n0\n1 a\n0\nB+\n1\n0\nB-\n0\n1\n",
-         {"-n", "0"}, 10, "Models      : 3     "},
+        {"weights summing past 2^31",
+         "3 2 2 3 0 0\n5 1 2147483647 2 0 2 3 2147483647 2147483647\n0\n1 "
+         "a\n0\nB+\n1\n0\nB-\n0\n1\n",
+         {"-n", "0"},
+         10,
+         "Models      : 3     "},
         // {2;3;4}. a :- 2147483647 [2=2147483646, 3=1, 4=1]: a needs 2 and one more.
-        {"bound of a weight rule at INT32_MAX", "3 3 2 3 4 0 0\n5 1 2147483647 3 0 2 3 4 2147483646 1 1\n0\n1 a\n0\nB+\n1\n0\nB-\n0\n1\n",
-         {"-n", "0"}, 10, "Models      : 3     "},
+        {"bound of a weight rule at INT32_MAX",
+         "3 3 2 3 4 0 0\n5 1 2147483647 3 0 2 3 4 2147483646 1 1\n0\n1 a\n0\nB+\n1\n0\nB-\n0\n1\n",
+         {"-n", "0"},
+         10,
+         "Models      : 3     "},
         // {b;c}. b. c. #minimize [b=2147483647, c=2147483647].
-        {"minimize sum past 2^31", "3 2 2 3 0 0\n6 0 2 0 2 3 2147483647 2147483647\n0\n2 b\n3 c\n0\nB+\n2\n3\n0\nB-\n0\n1\n",
-         {}, 10, "Optimization: 4294967294 "},
-        {"rule atom at the bound runs out of memory", "1 1073741823 0 0\n" + std::string(kTail), {}, 127,
-         "brelt ERROR: std::bad_alloc\n", true},
-        {"NUL byte", std::string("1 1 1 0 2\0\n", 11) + kTail, {}, 1,
+        {"minimize sum past 2^31",
+         "3 2 2 3 0 0\n6 0 2 0 2 3 2147483647 2147483647\n0\n2 b\n3 c\n0\nB+\n2\n3\n0\nB-\n0\n1\n",
+         {},
+         10,
+         "Optimization: 4294967294 "},
+        {"rule atom at the bound runs out of memory",
+         "1 1073741823 0 0\n" + std::string(kTail),
+         {},
+         127,
+         "brelt ERROR: std::bad_alloc\n",
+         true},
+        {"NUL byte",
+         std::string("1 1 1 0 2\0\n", 11) + kTail,
+         {},
+         1,
          "brelt Read Error: Line 1, Unexpected NUL character!\n"},
-        {"carriage return before a newline", "1 1 0 0\r\n" + std::string(kTail), {}, 1,
+        {"carriage return before a newline",
+         "1 1 0 0\r\n" + std::string(kTail),
+         {},
+         1,
          "brelt Read Error: Line 1, Illformed rule body!\n"},
     };
     // {2..3000001}. a :- 2, ..., 3000001. Compute a: one answer set.
@@ -81,14 +116,22 @@ std::vector<HostileCase> lparseCases() {
     cases.push_back({"body of three million literals",
                      "3 " + std::to_string(n) + " " + atoms + " 0 0\n1 1 " + std::to_string(n) +
                          " 0 " + atoms + "\n0\n1 a\n0\nB+\n1\n0\nB-\n0\n1\n",
-                     {}, 10, "Models      : 1     ", true});
+                     {},
+                     10,
+                     "Models      : 1     ",
+                     true});
     // a1 :- not b. b :- not a1. a1 :- aN. a(i) :- a(i-1): a million atoms in one loop.
     const int m = 1000000;
     std::string ring = "1 1 1 1 " + std::to_string(m + 1) + "\n1 " + std::to_string(m + 1) +
                        " 1 1 1\n1 1 1 0 " + std::to_string(m) + "\n";
-    for (int a = 2; a <= m; ++a) ring += "1 " + std::to_string(a) + " 1 0 " + std::to_string(a - 1) + "\n";
-    cases.push_back({"positive loop of a million atoms", ring + "0\n1 a1\n0\nB+\n0\nB-\n0\n1\n",
-                     {"-n", "0"}, 10, "Models      : 2     ", true});
+    for (int a = 2; a <= m; ++a)
+        ring += "1 " + std::to_string(a) + " 1 0 " + std::to_string(a - 1) + "\n";
+    cases.push_back({"positive loop of a million atoms",
+                     ring + "0\n1 a1\n0\nB+\n0\nB-\n0\n1\n",
+                     {"-n", "0"},
+                     10,
+                     "Models      : 2     ",
+                     true});
     return cases;
 }
 
@@ -97,35 +140,64 @@ std::vector<HostileCase> lparseCases() {
 std::vector<HostileCase> opbCases() {
     const std::string one = "* #variable= 1 #constraint= 1\n";
     std::vector<HostileCase> cases = {
-        {"variable count near 2^31", "* #variable= 2147483647 #constraint= 1\n+1 x1 >= 1 ;\n", {}, 1,
+        {"variable count near 2^31",
+         "* #variable= 2147483647 #constraint= 1\n+1 x1 >= 1 ;\n",
+         {},
+         1,
          "brelt Read Error: Line 1, Number of vars out of range\n\n"},
-        {"variable index near 2^31", one + "+1 x2147483647 >= 1 ;\n", {}, 1,
+        {"variable index near 2^31",
+         one + "+1 x2147483647 >= 1 ;\n",
+         {},
+         1,
          "brelt Read Error: Line 2, Identifier out of bounds\n\n"},
-        {"constraint count near 2^31", "* #variable= 2 #constraint= 2147483647\n+1 x1 >= 1 ;\n", {}, 10,
+        {"constraint count near 2^31",
+         "* #variable= 2 #constraint= 2147483647\n+1 x1 >= 1 ;\n",
+         {},
+         10,
          "s SATISFIABLE"},
         {"coefficients summing past 2^31",
-         "* #variable= 2 #constraint= 1\n+2147483647 x1 +2147483647 x2 >= 4294967294 ;\n", {}, 10,
+         "* #variable= 2 #constraint= 1\n+2147483647 x1 +2147483647 x2 >= 4294967294 ;\n",
+         {},
+         10,
          "v x1 x2 "},
-        {"coefficient beyond 64 bits", one + "+99999999999999999999999 x1 >= 1 ;\n", {}, 1,
+        {"coefficient beyond 64 bits",
+         one + "+99999999999999999999999 x1 >= 1 ;\n",
+         {},
+         1,
          "brelt Read Error: Line 2, Coefficient out of range\n\n"},
         {"objective coefficient at INT64_MAX",
          "* #variable= 2 #constraint= 1\nmin: +9223372036854775807 x1 +9223372036854775807 x2 ;\n"
          "+1 x1 +1 x2 >= 2 ;\n",
-         {}, 1, "brelt Read Error: Line 2, Coefficient out of range\n\n"},
-        {"NUL byte", one + std::string("+1 x1 >= 1 ;\0\n", 14), {}, 1,
+         {},
+         1,
+         "brelt Read Error: Line 2, Coefficient out of range\n\n"},
+        {"NUL byte",
+         one + std::string("+1 x1 >= 1 ;\0\n", 14),
+         {},
+         1,
          "brelt Read Error: Line 2, Unexpected NUL character!\n"},
-        {"carriage return before a newline", "* #variable= 1 #constraint= 1\r\n+1 x1 >= 1 ;\r\n", {}, 1,
+        {"carriage return before a newline",
+         "* #variable= 1 #constraint= 1\r\n+1 x1 >= 1 ;\r\n",
+         {},
+         1,
          "brelt Read Error: Line 1, Unrecognized characters in problem line\n\n"},
-        {"twenty million announced variables", "* #variable= 20000000 #constraint= 1\n+1 x1 +1 x20000000 >= 2 ;\n",
-         {}, 127, "brelt ERROR: std::bad_alloc\n", true},
+        {"twenty million announced variables",
+         "* #variable= 20000000 #constraint= 1\n+1 x1 +1 x20000000 >= 2 ;\n",
+         {},
+         127,
+         "brelt ERROR: std::bad_alloc\n",
+         true},
     };
     const int n = 2000000;
     std::string terms;
     for (int v = 1; v <= n; ++v) terms += "+1 x" + std::to_string(v) + " ";
     cases.push_back({"constraint of two million terms",
-                     "* #variable= " + std::to_string(n) + " #constraint= 1\n" + terms + ">= " +
-                         std::to_string(n) + " ;\n",
-                     {}, 10, "s SATISFIABLE", true});
+                     "* #variable= " + std::to_string(n) + " #constraint= 1\n" + terms +
+                         ">= " + std::to_string(n) + " ;\n",
+                     {},
+                     10,
+                     "s SATISFIABLE",
+                     true});
     return cases;
 }
 
@@ -133,9 +205,13 @@ std::vector<HostileCase> opbCases() {
 std::vector<HostileCase> noiseCases() {
     std::vector<HostileCase> cases;
     for (unsigned seed = 1; seed <= 8; ++seed) {
-        cases.push_back({"lparse noise " + std::to_string(seed), "1 " + noise(seed, 4096), {}, 1, ""});
+        cases.push_back(
+            {"lparse noise " + std::to_string(seed), "1 " + noise(seed, 4096), {}, 1, ""});
         cases.push_back({"opb noise " + std::to_string(seed),
-                         "* #variable= 3 #constraint= 1\n" + noise(seed + 100, 4096), {}, 1, ""});
+                         "* #variable= 3 #constraint= 1\n" + noise(seed + 100, 4096),
+                         {},
+                         1,
+                         ""});
     }
     return cases;
 }
