@@ -29,6 +29,18 @@ class HarnessJob : public Brelt::Job {
 public:
     HarnessJob(Input::Format f, int n) : format(f), items(n) {}
 
+    // The atoms of the program are the ones the builder holds when its
+    // preprocessing starts. Transformed rules then get auxiliary atoms
+    // numbered after them, which may reuse the number of an atom that the
+    // text mentions only where rule simplification dropped it: such an atom
+    // is in no rule, hence false.
+    void state(BreltFacade::Event e, BreltFacade& f) override {
+        if (e == BreltFacade::eventStateEnter && f.state() == BreltFacade::statePreprocess &&
+            f.api()) {
+            programAtoms = f.api()->numAtoms();
+        }
+    }
+
     void event(BreltFacade::Event e, BreltFacade& f) override {
         Job::event(e, f);
         if (e == BreltFacade::eventModel) record();
@@ -42,7 +54,7 @@ public:
             const Brelt::Var v = static_cast<Brelt::Var>(i);
             if (format == Input::OPB) {
                 m[i] = solver.isTrue(Brelt::posLit(v));
-            } else if (v < api->numAtoms()) {
+            } else if (v < programAtoms) {
                 m[i] = solver.isTrue(api->getAtom(api->getEqAtom(v))->literal());
             }
         }
@@ -54,7 +66,14 @@ public:
 
     const Input::Format format;
     const int items;
+    Brelt::uint32 programAtoms = 0;
     std::vector<Assignment> assignments;
+};
+
+// A named command line of the option table.
+struct Setting {
+    const char* name;
+    std::vector<std::string> args;
 };
 
 struct Run {
@@ -68,12 +87,12 @@ struct Run {
 
 // One job on the text with the options; bounded stops after preprocessing
 // and searches with the conflict budget, otherwise the search runs to its end.
-Run runJob(const char* name, const std::string& text, Input::Format f, int items,
-           const std::vector<std::string>& args, bool bounded) {
+Run runJob(const Setting& setting, const std::string& text, Input::Format f, int items,
+           bool bounded) {
     Run r;
-    r.name = name;
+    r.name = setting.name;
     HarnessJob job(f, items);
-    if (!job.configure(args)) {
+    if (!job.configure(setting.args)) {
         r.finding = "options refused: " + job.messages.error;
         return r;
     }
@@ -161,13 +180,28 @@ std::vector<uint64_t> sortedMasks(const Run& r, std::string& finding) {
     return out;
 }
 
-template <class T>
-std::string compareCounts(const Run& r, const std::vector<T>& got, const std::vector<T>& want,
-                          const char* what) {
-    if (got == want) return std::string();
-    return std::string(r.name) + ": " + std::to_string(got.size()) + ' ' + what +
-           " enumerated, brute force finds " + std::to_string(want.size()) +
-           (got.size() == want.size() ? " others" : "");
+// Runs the text to its end under each enumeration setting and, if given,
+// the optimization setting (the last run then); the models each
+// enumeration finds must be want, the sorted masks of brute force.
+std::string enumerateAll(const std::string& text, Input::Format f, int items,
+                         const std::vector<Setting>& enumerations, const Setting* optimization,
+                         const std::vector<uint64_t>& want, const char* what,
+                         std::vector<Run>& runs) {
+    const std::size_t first = runs.size();
+    for (const Setting& e : enumerations) runs.push_back(runJob(e, text, f, items, false));
+    if (optimization) runs.push_back(runJob(*optimization, text, f, items, false));
+    std::string finding = compareRuns(runs);
+    if (!finding.empty() || runs[0].outcome == Outcome::rejected) return finding;
+    for (std::size_t i = first; i != first + enumerations.size(); ++i) {
+        const std::vector<uint64_t> got = sortedMasks(runs[i], finding);
+        if (!finding.empty()) return finding;
+        if (got != want) {
+            return std::string(runs[i].name) + ": " + std::to_string(got.size()) + ' ' + what +
+                   " enumerated, brute force finds " + std::to_string(want.size()) +
+                   (got.size() == want.size() ? " others" : "");
+        }
+    }
+    return std::string();
 }
 
 // check gives the fault of one model, or "".
@@ -213,28 +247,30 @@ std::size_t literalsOf(const oracle::Program& p) {
     return n;
 }
 
+const std::vector<Setting> kLpBounded = {
+    {"preprocessed run", {"--backprop"}},
+    {"run without preprocessing", {"--eq=0", "--heuristic=vsids", "--trans-ext=all"}}};
+const std::vector<Setting> kLpEnumerations = {
+    {"enumeration", {"-n", "0", "--opt-ignore", "--backprop"}},
+    {"enumeration of transformed rules",
+     {"-n", "0", "--opt-ignore", "--eq=0", "--trans-ext=all", "--heuristic=vmtf"}}};
+const Setting kLpOptimization = {"optimization", {"-n", "0", "--eq=0"}};
+
 // All answer sets and, with minimize statements, the optimum, against brute force.
 std::string solveSmallProgram(const std::string& text, const oracle::Program& p,
                               std::vector<Run>& runs) {
-    const Input::Format f = Input::SMODELS;
-    runs.push_back(runJob("enumeration", text, f, p.numAtoms,
-                          {"-n", "0", "--opt-ignore", "--backprop"}, false));
-    if (!p.minimize.empty()) {
-        runs.push_back(runJob("optimization", text, f, p.numAtoms, {"-n", "0", "--eq=0"}, false));
+    const std::vector<oracle::AtomSet> sets = oracle::answerSets(p);
+    const std::vector<uint64_t> want(sets.begin(), sets.end());
+    const bool optimize = !p.minimize.empty();
+    std::string finding =
+        enumerateAll(text, Input::SMODELS, p.numAtoms, kLpEnumerations,
+                     optimize ? &kLpOptimization : nullptr, want, "answer sets", runs);
+    if (!finding.empty() || !optimize || want.empty() || runs[0].outcome == Outcome::rejected) {
+        return finding;
     }
-    std::string finding = compareRuns(runs);
-    if (!finding.empty() || runs[0].outcome == Outcome::rejected) return finding;
-    const std::vector<oracle::AtomSet> want = oracle::answerSets(p);
-    const Run& all = runs[2];
-    std::vector<uint64_t> masks = sortedMasks(all, finding);
-    if (!finding.empty()) return finding;
-    const std::vector<oracle::AtomSet> got(masks.begin(), masks.end());
-    finding = compareCounts(all, got, want, "answer sets");
-    if (!finding.empty() || p.minimize.empty() || want.empty()) return finding;
-    const Run& opt = runs[3];
+    const Run& opt = runs.back();
     if (opt.models.empty()) return "optimization: no answer set found";
-    const std::vector<int64_t> best = oracle::optimum(p);
-    if (oracle::costs(p, atomSetOf(opt.models.back())) != best) {
+    if (oracle::costs(p, atomSetOf(opt.models.back())) != oracle::optimum(p)) {
         return "optimization: the last answer set " + setText(opt.models.back()) +
                " is not of least cost";
     }
@@ -260,20 +296,25 @@ std::size_t literalsOf(const oracle::PbProblem& p) {
     return n;
 }
 
+const std::vector<Setting> kPbBounded = {
+    {"Berkmin run", {}}, {"Vsids run with SatELite", {"--heuristic=vsids", "--sat-prepro"}}};
+const std::vector<Setting> kPbEnumerations = {
+    {"enumeration", {"-n", "0", "--opt-ignore"}},
+    {"enumeration with SatELite", {"-n", "0", "--opt-ignore", "--sat-prepro", "--heuristic=vmtf"}}};
+const Setting kPbOptimization = {"optimization", {"-n", "0"}};
+
 // All models and, with an objective, the optimum, against brute force.
 std::string solveSmallPb(const std::string& text, const oracle::PbProblem& p,
                          std::vector<Run>& runs) {
-    const Input::Format f = Input::OPB;
-    runs.push_back(runJob("enumeration", text, f, p.vars, {"-n", "0", "--opt-ignore"}, false));
-    if (p.hasObjective) runs.push_back(runJob("optimization", text, f, p.vars, {"-n", "0"}, false));
-    std::string finding = compareRuns(runs);
-    if (!finding.empty() || runs[0].outcome == Outcome::rejected) return finding;
-    const Run& all = runs[2];
-    const std::vector<uint64_t> got = sortedMasks(all, finding);
-    if (!finding.empty()) return finding;
-    finding = compareCounts(all, got, oracle::pbModels(p), "models");
-    if (!finding.empty() || !p.hasObjective || got.empty()) return finding;
-    const Run& opt = runs[3];
+    const std::vector<uint64_t> want = oracle::pbModels(p);
+    std::string finding =
+        enumerateAll(text, Input::OPB, p.vars, kPbEnumerations,
+                     p.hasObjective ? &kPbOptimization : nullptr, want, "models", runs);
+    if (!finding.empty() || !p.hasObjective || want.empty() ||
+        runs[0].outcome == Outcome::rejected) {
+        return finding;
+    }
+    const Run& opt = runs.back();
     if (opt.models.empty()) return "optimization: no model found";
     const int64_t best = oracle::pbOptimum(p).value;
     const int64_t last = oracle::valueOf(p.objective, opt.models.back());
@@ -301,9 +342,7 @@ Report runLparseHarness(const std::uint8_t* data, std::size_t size) {
     try {
         const Input::Format f = Input::SMODELS;
         std::vector<Run> runs;
-        runs.push_back(runJob("preprocessed run", text, f, items, {"--backprop"}, true));
-        runs.push_back(
-            runJob("unpreprocessed run", text, f, items, {"--eq=0", "--heuristic=vsids"}, true));
+        for (const Setting& b : kLpBounded) runs.push_back(runJob(b, text, f, items, true));
         std::string finding = compareRuns(runs);
         if (finding.empty() && scan.hasProgram)
             finding = checkModels(runs, [&p](const Assignment& m) { return checkAnswerSet(p, m); });
@@ -326,8 +365,7 @@ Report runOpbHarness(const std::uint8_t* data, std::size_t size) {
     try {
         const Input::Format f = Input::OPB;
         std::vector<Run> runs;
-        runs.push_back(runJob("Berkmin run", text, f, p.vars, {}, true));
-        runs.push_back(runJob("Vsids run", text, f, p.vars, {"--heuristic=vsids"}, true));
+        for (const Setting& b : kPbBounded) runs.push_back(runJob(b, text, f, p.vars, true));
         std::string finding = compareRuns(runs);
         if (finding.empty() && scan.complete)
             finding = checkModels(runs, [&p](const Assignment& m) { return checkPbModel(p, m); });

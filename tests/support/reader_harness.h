@@ -72,11 +72,13 @@ Report runReaderHarness(const std::uint8_t* data, std::size_t size);
 // as the application runs it: the option table on a command line, the
 // facade's read and preprocessing phases (for a program: the builder,
 // equivalence preprocessing and the translation with the unfounded-set
-// check), then a bounded search. Each input runs under two settings (the
-// equivalence preprocessor with backpropagation and Berkmin, against no
-// preprocessing and Vsids for programs; Berkmin against Vsids for PB). Small
-// inputs are also solved to the end and compared with brute force, read
-// from the text by the scanners of support/program_scanners.h. Findings:
+// check), then a bounded search. Each input runs under two settings: for
+// programs the equivalence preprocessor with backpropagation and Berkmin,
+// against no preprocessing, extended rules transformed into basic ones and
+// Vsids; for PB Berkmin against SatELite and Vsids. Small inputs are also
+// solved to the end under two more such settings and compared with brute
+// force, read from the text by the scanners of support/program_scanners.h.
+// Findings:
 //   - the runs end differently (different error, one finds a model where
 //     the other refutes the input);
 //   - a model leaves a variable unassigned, is no answer set of the
