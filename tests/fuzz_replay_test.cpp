@@ -1,7 +1,8 @@
-// Replays the kept fuzz corpus of the input readers through the harness of
-// the fuzz target (no fuzzer needed), and pins the harness's own verdicts
-// and its reference scanner on known inputs.
+// Replays the kept fuzz corpora through the harnesses of their fuzz
+// targets (no fuzzer needed), and pins the harnesses' own verdicts and
+// their reference scanners on known inputs.
 
+#include "support/program_scanners.h"
 #include "support/reader_harness.h"
 
 #include <algorithm>
@@ -17,10 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kCorpus = CORVANE_FIXTURES "/../fuzz/corpus/reader";
-
-fuzz::Report runText(const std::string& text) {
-    return fuzz::runReaderHarness(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+fuzz::Report runText(fuzz::Harness harness, const std::string& text) {
+    return harness(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 std::string readFile(const fs::path& p) {
@@ -28,27 +27,40 @@ std::string readFile(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(FuzzCorpusReplay, EveryEntryPassesTheHarness) {
-    std::vector<fs::path> files;
-    for (const fs::directory_entry& e : fs::directory_iterator(kCorpus)) {
-        if (e.is_regular_file()) files.push_back(e.path());
-    }
-    std::sort(files.begin(), files.end());
-    ASSERT_GE(files.size(), 10u) << kCorpus;
-    int count[5] = {0, 0, 0, 0, 0};
-    for (const fs::path& p : files) {
-        try {
-            const fuzz::Report r = runText(readFile(p));
-            EXPECT_EQ(r.finding, "") << p.filename();
-            ++count[static_cast<int>(r.outcome)];
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << p.filename() << ": unexpected exception: " << e.what();
+struct Corpus {
+    const char* dir; // under tests/fuzz/corpus
+    fuzz::Harness harness;
+};
+
+const Corpus kCorpora[] = {{"reader", fuzz::runReaderHarness},
+                           {"lparse", fuzz::runLparseHarness},
+                           {"opb", fuzz::runOpbHarness}};
+
+TEST(FuzzCorpusReplay, EveryEntryPassesItsHarness) {
+    for (const Corpus& c : kCorpora) {
+        SCOPED_TRACE(c.dir);
+        const fs::path dir = fs::path(CORVANE_FIXTURES) / ".." / "fuzz" / "corpus" / c.dir;
+        std::vector<fs::path> files;
+        for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+            if (e.is_regular_file()) files.push_back(e.path());
         }
+        std::sort(files.begin(), files.end());
+        ASSERT_GE(files.size(), 10u) << dir;
+        int count[5] = {0, 0, 0, 0, 0};
+        for (const fs::path& p : files) {
+            try {
+                const fuzz::Report r = runText(c.harness, readFile(p));
+                EXPECT_EQ(r.finding, "") << p.filename();
+                ++count[static_cast<int>(r.outcome)];
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << p.filename() << ": unexpected exception: " << e.what();
+            }
+        }
+        // The corpus exercises rejection as well as both answers of a search.
+        EXPECT_GT(count[static_cast<int>(fuzz::Outcome::rejected)], 0);
+        EXPECT_GT(count[static_cast<int>(fuzz::Outcome::sat)], 0);
+        EXPECT_GT(count[static_cast<int>(fuzz::Outcome::unsat)], 0);
     }
-    // The corpus exercises rejection as well as both answers of a search.
-    EXPECT_GT(count[static_cast<int>(fuzz::Outcome::rejected)], 0);
-    EXPECT_GT(count[static_cast<int>(fuzz::Outcome::sat)], 0);
-    EXPECT_GT(count[static_cast<int>(fuzz::Outcome::unsat)], 0);
 }
 
 // A literal with its embedded NUL bytes.
@@ -58,7 +70,12 @@ struct HarnessCase {
     std::string text;
     fuzz::Outcome outcome;
     const char* error; // the rejection message
+    fuzz::Harness harness = fuzz::runReaderHarness;
 };
+
+const fuzz::Harness lparse = fuzz::runLparseHarness;
+const fuzz::Harness opb = fuzz::runOpbHarness;
+const char* const kEmptyProgramTail = "0\nB+\n0\nB-\n0\n1\n";
 
 const HarnessCase kHarnessCases[] = {
     {"p cnf 2 1\n1 -2 0\n", fuzz::Outcome::sat, ""},
@@ -79,11 +96,28 @@ const HarnessCase kHarnessCases[] = {
      "Read Error: Line 2, Semicolon missing after constraint\n"},
     {"* #variable= 100001 #constraint= 0\n", fuzz::Outcome::skipped, ""},
     {std::string(fuzz::maxInputSize + 1, 'c'), fuzz::Outcome::skipped, ""},
+    // A program is read as one whatever its first character; a positive
+    // loop without support outside has no answer set, only a supported model.
+    {"1 1 0 0\n0\n" + std::string(kEmptyProgramTail), fuzz::Outcome::sat, "", lparse},
+    {"1 1 1 0 1\n0\n0\nB+\n1\n0\nB-\n0\n1\n", fuzz::Outcome::unsat, "", lparse},
+    {"p cnf 1 1\n1 0\n", fuzz::Outcome::rejected, "Read Error: Line 1, Rule type expected!",
+     lparse},
+    {"1 1 0 0\n0\n0\nB+ \n0\nB-\n0\n1\n", fuzz::Outcome::rejected,
+     "Read Error: Line 4, B+ expected!", lparse},
+    {"1 100001 0 0\n0\n" + std::string(kEmptyProgramTail), fuzz::Outcome::skipped, "", lparse},
+    {"0\n100001 a\n" + std::string(kEmptyProgramTail), fuzz::Outcome::skipped, "", lparse},
+    {"* #variable= 2 #constraint= 1\nmin: -1 x1 ;\n+1 x1 +1 ~x2 = 1 ;\n", fuzz::Outcome::sat, "",
+     opb},
+    {"* #variable= 2 #constraint= 2\n+2 x1 +2 x2 = 2 ;\n+1 x1 +1 x2 >= 2 ;\n", fuzz::Outcome::unsat,
+     "", opb},
+    {"p cnf 1 1\n1 0\n", fuzz::Outcome::rejected,
+     "Read Error: Line 1, Missing problem line \"* #variable=\"", opb},
+    {"* #variable= 100001 #constraint= 0\n", fuzz::Outcome::skipped, "", opb},
 };
 
 TEST(ReaderHarness, ClassifiesKnownInputs) {
     for (const HarnessCase& c : kHarnessCases) {
-        const fuzz::Report r = runText(c.text);
+        const fuzz::Report r = runText(c.harness, c.text);
         EXPECT_EQ(r.outcome, c.outcome) << c.text.substr(0, 40);
         EXPECT_EQ(r.error, c.error) << c.text.substr(0, 40);
         EXPECT_EQ(r.finding, "") << c.text.substr(0, 40);
@@ -113,6 +147,74 @@ TEST(ReaderHarness, ScannerReadsClausesAndLocatesTheFirstMalformedItem) {
         EXPECT_FALSE(bad.complete) << text;
         EXPECT_EQ(bad.errorLine, line) << text;
     }
+}
+
+// The scanners read back what the oracles write: the same answer sets and
+// optimum, the same PB models and least objective value.
+TEST(ProgramScanners, ReadRandomTextsBackAsWritten) {
+    for (uint32_t i = 0; i != 200; ++i) {
+        SCOPED_TRACE(i);
+        oracle::Rng rng(7919u * i + 1u);
+        oracle::LpGenOptions lo;
+        lo.constraints = 1;
+        lo.computeAtoms = 1;
+        lo.rings = 1;
+        lo.minimizeLevels = static_cast<int>(i % 3);
+        lo.zeroWeights = lo.duplicateAtoms = lo.headsInBodies = i % 2 == 0;
+        const oracle::Program p = oracle::randomProgram(rng, lo);
+        const oracle::ScannedLparse lp = oracle::scanLparse(oracle::toLparse(p));
+        ASSERT_TRUE(lp.complete && lp.hasProgram) << oracle::toLparse(p);
+        EXPECT_EQ(oracle::answerSets(lp.program), oracle::answerSets(p));
+        EXPECT_EQ(oracle::namedSets(lp.program, oracle::answerSets(lp.program)),
+                  oracle::namedSets(p, oracle::answerSets(p)));
+        EXPECT_EQ(oracle::optimum(lp.program), oracle::optimum(p));
+
+        oracle::PbGenOptions po;
+        po.vars = 8;
+        const oracle::PbProblem q = oracle::randomPb(rng, po);
+        const std::string text = oracle::toOpb(q, &rng, i % 2 == 0);
+        const oracle::ScannedOpb pb = oracle::scanOpb(text);
+        ASSERT_TRUE(pb.complete) << text;
+        EXPECT_EQ(oracle::pbModels(pb.problem), oracle::pbModels(q));
+        EXPECT_EQ(oracle::pbOptimum(pb.problem).value, oracle::pbOptimum(q).value);
+    }
+}
+
+TEST(ProgramScanners, StopAtTheFirstMalformedItem) {
+    const std::string tail = kEmptyProgramTail;
+    const std::pair<std::string, bool> kLparse[] = {
+        {"1 1 2 1 2 3\n0\n" + tail, true},
+        {"1 1 2 3 2 3\n0\n" + tail, false}, // more negative than body atoms
+        {"4 1 0 0\n0\n" + tail, false},
+        {"1 1 0 0 x\n0\n" + tail, false},
+        {"1 1073741825 0 0\n0\n" + tail, false},
+        {"0\n0\nB+ \n0\nB-\n0\n1\n", false},
+        {"0\n1 a\r\n" + tail, false},
+        {"0\n1 " + std::string(1024, 'a') + "\n" + tail, false},
+        {"0\n1 " + std::string(1023, 'a') + "\n" + tail, true},
+        {"0\n" + tail + "trailing", true},
+        {bytes("0\n0\nB+\n0\nB-\n0\n1\n\0"), false},
+    };
+    for (const auto& [text, complete] : kLparse) {
+        EXPECT_EQ(oracle::scanLparse(text).complete, complete) << text;
+    }
+    const std::string line = "* #variable= 2 #constraint= 1\n";
+    const std::pair<std::string, bool> kOpb[] = {
+        {line + "* c\nmin: -1 x1 ;\n3*~x1 -+2 x2 >= -1 ;\n", true},
+        {bytes("* #variable= 2 #constraint= 1\n* \0\n"), false},
+        {line + "+1 x1 >= 1\n", false},
+        {line + "+1 x3 >= 1 ;\n", false},
+        {line + "+2147483648 x1 >= 1 ;\n", false},
+        {line + "+1 x1 = 9223372036854775807 ;\n", false},
+        {"* #variable= 2 #constraint= 1 #product= 1\n", false},
+        {"* #variable= 2 #constraint= 1 product= 1\n", true},
+    };
+    for (const auto& [text, complete] : kOpb) {
+        EXPECT_EQ(oracle::scanOpb(text).complete, complete) << text;
+    }
+    const oracle::ScannedOpb cut = oracle::scanOpb(line + "+1 x1 >= 1 ;\n+1 x2 >= 1\n");
+    EXPECT_EQ(cut.problem.constraints.size(), 1u);
+    EXPECT_EQ(oracle::scanLparse("1 7 0 0\n1 9 x").maxAtom, 9);
 }
 
 } // namespace

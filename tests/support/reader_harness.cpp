@@ -35,14 +35,6 @@ bool announcesTooManyVars(const std::string& t, const std::string& key) {
     return false;
 }
 
-// The announced variable count of every "p cnf" (DIMACS) and "#variable="
-// (OPB) in the text, read as the readers read it; true if one of them is
-// above maxAnnouncedVars. Looking at every occurrence is conservative: only
-// the first problem line counts.
-bool announcesTooManyVars(const std::string& t) {
-    return announcesTooManyVars(t, "p cnf") || announcesTooManyVars(t, "#variable=");
-}
-
 // The character scanner of scanDimacs. pos is the current character; a
 // failure records the line on which it stands.
 class Scanner {
@@ -282,6 +274,12 @@ std::string compare(const std::string& text, const ScannedCnf& scan, const Pass&
 }
 
 } // namespace
+
+// Every announced count is read as the readers read it. Looking at every
+// occurrence is conservative: only the first problem line counts.
+bool announcesTooManyVars(const std::string& t) {
+    return announcesTooManyVars(t, "p cnf") || announcesTooManyVars(t, "#variable=");
+}
 
 ScannedCnf scanDimacs(const std::string& text) { return Scanner(text).run(); }
 

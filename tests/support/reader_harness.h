@@ -63,7 +63,38 @@ struct Report {
     std::string finding; // empty unless reader or solver misbehaved
 };
 
+typedef Report (*Harness)(const std::uint8_t* data, std::size_t size);
+
 Report runReaderHarness(const std::uint8_t* data, std::size_t size);
+
+// The deep harnesses of the logic-program and the pseudo-Boolean format.
+// The input is read in that format whatever its first character, and run
+// as the application runs it: the option table on a command line, the
+// facade's read and preprocessing phases (for a program: the builder,
+// equivalence preprocessing and the translation with the unfounded-set
+// check), then a bounded search. Each input runs under two settings: for
+// programs the equivalence preprocessor with backpropagation and Berkmin,
+// against no preprocessing, extended rules transformed into basic ones and
+// Vsids; for PB Berkmin against SatELite and Vsids. Small inputs are also
+// solved to the end under two more such settings and compared with brute
+// force, read from the text by the scanners of support/program_scanners.h.
+// Findings:
+//   - the runs end differently (different error, one finds a model where
+//     the other refutes the input);
+//   - a model leaves a variable unassigned, is no answer set of the
+//     program (up to oracle::maxLpAtoms atoms), or falsifies a constraint
+//     of the PB text;
+//   - a refutation of a PB problem that brute force satisfies;
+//   - on small inputs, the answer sets or PB models enumerated differ from
+//     brute force's, or the optimum found is not the least cost.
+// Rejection is an expected outcome, as for the reader harness; out of
+// memory skips the input.
+Report runLparseHarness(const std::uint8_t* data, std::size_t size);
+Report runOpbHarness(const std::uint8_t* data, std::size_t size);
+
+// True if a "p cnf" (DIMACS) or "#variable=" (OPB) in the text announces
+// more than maxAnnouncedVars variables.
+bool announcesTooManyVars(const std::string& text);
 
 // The clauses of a DIMACS text as an independent scanner reads them.
 struct ScannedCnf {

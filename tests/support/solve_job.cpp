@@ -6,7 +6,6 @@
 #include "reader.h"
 
 #include <algorithm>
-#include <gtest/gtest.h>
 #include <ostream>
 #include <sstream>
 
@@ -33,7 +32,12 @@ bool Job::configure(std::vector<std::string> args) {
 
 void Job::run(const std::string& text) {
     std::istringstream in(text);
-    StreamInput input(in, detectFormat(in));
+    run(text, detectFormat(in));
+}
+
+void Job::run(const std::string& text, Input::Format format) {
+    std::istringstream in(text);
+    StreamInput input(in, format);
     options.applyConfiguration(input.format());
     facade.solve(input, config, this);
 }
@@ -80,20 +84,6 @@ void Job::addDefaults(std::string& defaults) { options.addDefaults(defaults); }
 
 bool Job::validateOptions(ProgramOptions::OptionValues& values, Messages& m) {
     return options.validateOptions(values, m);
-}
-
-bool runProgram(Job& job, const std::string& text, std::vector<std::string> args) {
-    args.push_back("-n");
-    args.push_back("0");
-    EXPECT_TRUE(job.configure(args)) << job.messages.error;
-    try {
-        job.run(text);
-    } catch (const BreltError& e) {
-        EXPECT_NE(std::string(e.what()).find("not tight"), std::string::npos) << e.what();
-        return false;
-    }
-    EXPECT_FALSE(job.facade.more());
-    return true;
 }
 
 std::vector<std::set<std::string>> sortedNamedModels(const Job& job) {

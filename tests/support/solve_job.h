@@ -31,7 +31,9 @@ public:
 
     // Parses the options as a fresh process would (the random generator is reset).
     bool configure(std::vector<std::string> args);
+    // Reads the text in the format its first character names, or in the given one.
     void run(const std::string& text);
+    void run(const std::string& text, Input::Format format);
     // The names of the symbol-table atoms that carry the consequence mark.
     std::set<std::string> markedNames() const;
 
