@@ -1,5 +1,7 @@
 #include "support/reader_harness.h"
 
+#include "support/program_scanners.h"
+
 #include "heuristics.h"
 #include "program_builder.h"
 #include "reader.h"
@@ -288,6 +290,10 @@ Report runReaderHarness(const std::uint8_t* data, std::size_t size) {
     if (size > maxInputSize) return report;
     const std::string text(reinterpret_cast<const char*>(data), size);
     if (announcesTooManyVars(text)) return report;
+    // A logic program (a leading digit) gets a node for every atom up to its
+    // largest identifier.
+    if (!text.empty() && isDigit(text[0]) && oracle::scanLparse(text).maxAtom > maxAnnouncedVars)
+        return report;
     const ScannedCnf scan = scanDimacs(text);
     const Pass one = runPass(text, scan, true, Settings::sat);
     const Pass all =
