@@ -12,7 +12,8 @@ in the clauses, and compares Corvane's time and peak memory for
     from a copy of the program whose compute statement also lists atom 1
     under B+, which ends the run as soon as the program is read;
   - the CNF: reading it with the DIMACS reader and setting up the solver
-    (--pre: the run stops after preprocessing).
+    (--pre: the run stops after preprocessing, which --sat-prepro=no keeps
+    from eliminating variables as the configuration for CNF would).
 
 Each run is a process of its own, measured with /usr/bin/time (CPU time
 and maximum resident set size). Times are the least of --runs runs (the
@@ -135,7 +136,7 @@ def main():
         lp_total.append(cpu)
         lp_mem.append(mem)
         built_mem.append(run([corvane, built_path])[2])
-        out, cpu, mem = run([corvane, "--pre", "--verbose=2", cnf_path])
+        out, cpu, mem = run([corvane, "--pre", "--verbose=2", "--sat-prepro=no", cnf_path])
         cnf_read.append(printed_time(out, "Reading") + printed_time(out, "Preprocessing"))
         cnf_total.append(cpu)
         cnf_mem.append(mem)
