@@ -602,7 +602,8 @@ void BreltOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidden
     basic.initOptions(visible);
     configurable_.clear();
     for (const auto& setting : satConfiguration_g) {
-        configurable_.emplace_back(setting.first, visible.find(setting.first).sharedValue());
+        configurable_.push_back(
+            {setting.first, setting.second, visible.find(setting.first).sharedValue()});
     }
 }
 
@@ -621,18 +622,14 @@ const char* BreltOptions::applyConfiguration(Input::Format format) {
         c = format == Input::DIMACS ? Configuration_t::sat : Configuration_t::classic;
     }
     if (c == Configuration_t::classic) return "classic";
-    for (const auto& setting : satConfiguration_g) {
-        for (const auto& target : configurable_) {
-            if (target.first == setting.first) target.second->parse(setting.second);
-        }
-    }
+    for (const Configurable& option : configurable_) option.value->parse(option.text);
     return "sat";
 }
 
 bool BreltOptions::validateOptions(po::OptionValues& values, Messages& m) {
     std::size_t j = 0;
     for (std::size_t i = 0; i != configurable_.size(); ++i) {
-        if (!values.count(configurable_[i].first)) configurable_[j++] = configurable_[i];
+        if (!values.count(configurable_[i].name)) configurable_[j++] = configurable_[i];
     }
     configurable_.resize(j);
     return general.validateOptions(values, m) && search.validateOptions(values, m) &&

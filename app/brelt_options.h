@@ -6,7 +6,6 @@
 #include "reader.h"
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace Brelt {
@@ -115,10 +114,14 @@ public:
 
 private:
     BreltConfig* config_ = nullptr;
-    // Options the sat configuration sets, with their values; validateOptions
+    // Options the sat configuration sets, with its value texts; validateOptions
     // drops those the command line gave.
-    std::vector<std::pair<std::string, ProgramOptions::SharedPtr<ProgramOptions::ValueBase>>>
-        configurable_;
+    struct Configurable {
+        const char* name;
+        const char* text;
+        ProgramOptions::SharedPtr<ProgramOptions::ValueBase> value;
+    };
+    std::vector<Configurable> configurable_;
 };
 
 } // namespace Brelt

@@ -681,7 +681,9 @@ uint32 Solver::analyzeConflict(uint32& sw, uint32& glue) {
     }
     cc[0] = ~p;
     minimizeConflictClause(abstr);
-    glue = countLevels(cc, 0);
+    // Only glue reductions and glue restarts read the glue.
+    const bool glueUsed = strategies.reduceFirst != 0 || strategies.restartMargin > 0.0;
+    glue = glueUsed ? countLevels(cc, 0) : UINT32_MAX;
     sw = 1;
     if (cc.size() == 1) return 0;
     uint32 best = 0;

@@ -127,9 +127,7 @@ public:
     UfsAggregate(Literal p, uint32 c) : UfsBodyNode(p, c) { flagB = 1; }
 
     bool isValidSource(const DefaultUnfoundedCheck& c) override {
-        for (uint32 j = 0; j != numExt && lower > 0; ++j) {
-            if (!ext[j].counted && !c.isFalse(ext[j].lit)) countIn(ext[j]);
-        }
+        countInExternal(c);
         for (uint32 j = 0; j != numPreds && lower > 0; ++j) {
             if (!pw[j].counted && preds[j]->hasSource() && !c.isFalse(preds[j]->lit))
                 countIn(pw[j]);
@@ -172,9 +170,7 @@ public:
     void countOutLost(DefaultUnfoundedCheck& c, uint32 j) {
         if (!ext[j].counted || !c.isFalse(ext[j].lit)) return;
         countOut(ext[j]);
-        for (uint32 k = 0; k != numExt && lower > 0; ++k) {
-            if (!ext[k].counted && !c.isFalse(ext[k].lit)) countIn(ext[k]);
-        }
+        countInExternal(c);
         if (lower > 0 && count > 0) c.invalidBodies_.push_back(this);
     }
     void doAddIfReason(DefaultUnfoundedCheck& c) override {
@@ -205,6 +201,12 @@ public:
             std::lower_bound(preds, preds + numPreds, p, std::less<const UfsAtomNode*>());
         assert(it != preds + numPreds && *it == p);
         return static_cast<uint32>(it - preds);
+    }
+    // Counts external elements that are not false until the bound is reached.
+    void countInExternal(const DefaultUnfoundedCheck& c) {
+        for (uint32 j = 0; j != numExt && lower > 0; ++j) {
+            if (!ext[j].counted && !c.isFalse(ext[j].lit)) countIn(ext[j]);
+        }
     }
     void countIn(Element& e) {
         e.counted = 1;

@@ -257,7 +257,8 @@ TEST(SolverLearnts, GlueIsMeasuredAtLearning) {
             ClauseCreator::createClause(s, Constraint_t::typeStatic, lits({-1, -6, -3, -4, x})));
     }
     ASSERT_TRUE(s.endAddConstraints());
-    s.strategies.cflMinAntes = 0; // -6 would go as implied by -1
+    s.strategies.cflMinAntes = 0;   // -6 would go as implied by -1
+    s.strategies.reduceFirst = 500; // the glue is measured for the glue reduction
     for (int x : {1, 3, 4}) {
         s.assume(lit(x));
         if (!s.propagate()) break;
