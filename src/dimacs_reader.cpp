@@ -72,6 +72,11 @@ bool DimacsReader::read(bool assignPure) {
             ok = readClause();
         }
     }
+    // Only comments: the empty formula, set up as "p cnf 0 0" would set it up.
+    if (numVars == -1) {
+        numVars = 0;
+        solver.startAddConstraints();
+    }
     restorePreprocessor();
     return ok && (!assignPure || assignPureLiterals());
 }

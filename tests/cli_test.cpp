@@ -66,6 +66,28 @@ TEST(CliSolve, GeneratedFormulasGiveVerifiedAnswers) {
     }
 }
 
+// Comments alone, or the problem line of nothing, are the empty formula:
+// one model without variables, from a file and from standard input, under
+// every configuration.
+TEST(CliSolve, EmptyFormulaHasTheEmptyModel) {
+    const char* const texts[] = {"c", "c hello\n", "c one\nc two", "p cnf 0 0", "p cnf 0 0\n"};
+    for (const char* config : {"auto", "classic", "sat"}) {
+        for (const char* text : texts) {
+            for (const bool fromFile : {false, true}) {
+                SCOPED_TRACE(std::string(config) + (fromFile ? " file: " : " stdin: ") + text);
+                const std::string option = std::string("--configuration=") + config;
+                const std::string path = tempPath("empty.cnf");
+                writeFile(path, text);
+                const Outcome r = fromFile ? runCorvane({option, "--verbose=0", path})
+                                           : runCorvane({option, "--verbose=0"}, text);
+                std::remove(path.c_str());
+                EXPECT_EQ(r.exitCode, 10) << r.err;
+                EXPECT_EQ(r.out, "v \ns SATISFIABLE\n");
+            }
+        }
+    }
+}
+
 TEST(CliSolve, EasyBenchInstances) {
     const char* files[][2] = {{"dubois50.cnf", "UNSAT"},   {"aim-100-1_6-no-1.cnf", "UNSAT"},
                               {"jnh2.cnf", "UNSAT"},       {"ais12.cnf", "SAT"},

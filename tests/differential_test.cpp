@@ -65,9 +65,16 @@ Formula makeFormula(uint32_t index) {
 
 int sampleSize() { return oracle::sampleSize("CORVANE_DIFF_FORMULAS", 4000); }
 
+// Texts of the empty formula: comments alone, with or without a final line
+// end, and the problem line of no variables and no clauses.
+const char* const kEmptyFormulas[] = {
+    "c", "c\n", "c hello\n", "c one\nc two", "p cnf 0 0", "p cnf 0 0\n", "c x\np cnf 0 0\nc y",
+};
+
 const std::vector<Formula>& sample() {
     static const std::vector<Formula> formulas = [] {
         std::vector<Formula> out;
+        for (const char* text : kEmptyFormulas) out.push_back(Formula{0, {}, text, {0}});
         for (int i = 0; i != sampleSize(); ++i)
             out.push_back(makeFormula(static_cast<uint32_t>(i)));
         return out;

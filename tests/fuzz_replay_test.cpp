@@ -79,7 +79,12 @@ const char* const kEmptyProgramTail = "0\nB+\n0\nB-\n0\n1\n";
 
 const HarnessCase kHarnessCases[] = {
     {"p cnf 2 1\n1 -2 0\n", fuzz::Outcome::sat, ""},
+    // Comments alone, with or without a problem line, are the empty formula.
     {"c no problem line\n", fuzz::Outcome::sat, ""},
+    {"c", fuzz::Outcome::sat, ""},
+    {"c one\nc two", fuzz::Outcome::sat, ""},
+    {"p cnf 0 0", fuzz::Outcome::sat, ""},
+    {"c before\np cnf 0 0\nc after\n", fuzz::Outcome::sat, ""},
     {"p cnf 1 2\n1 0\n-1 0\n", fuzz::Outcome::unsat, ""},
     {"p cnf 3 1\n0\n", fuzz::Outcome::unsat, ""},
     {"p cnf 1 1\n2 0\n", fuzz::Outcome::rejected,

@@ -5,6 +5,7 @@
 #include "heuristics.h"
 #include "program_builder.h"
 #include "reader.h"
+#include "satelite.h"
 #include "solver.h"
 
 #include <cstdlib>
@@ -173,10 +174,15 @@ std::string modelFinding(const Solver& s, const ScannedCnf& f) {
     return std::string();
 }
 
-// The search settings of the SAT configuration (VSIDS, full progress saving,
-// glue restarts and glue tiers), with a reduction schedule short enough for
-// the search budget.
+// The settings of the SAT configuration (its limited SAT preprocessor, VSIDS,
+// full progress saving, glue restarts and glue tiers), with a reduction
+// schedule short enough for the search budget.
 void setSatStrategies(Brelt::SolverStrategies& st) {
+    Brelt::SatElite* pre = new Brelt::SatElite();
+    pre->maxIters = 20;
+    pre->maxOcc = 25;
+    pre->maxTime = 120;
+    st.setSatPrePro(pre);
     st.setHeuristic(new Brelt::BreltVsids());
     st.saveProgress = Brelt::SolverStrategies::saveAll;
     st.recursiveStr = true;
