@@ -179,9 +179,11 @@ void OPBParser::parseSum(bool isObjective) {
     for (;;) {
         source.skipWhite();
         if (*source == ';') {
-            if (!isObjective) error("Relational operator expected\n");
+            // White space after a ';' belongs to it, so a constraint without
+            // an operator is reported where the reader stands after it.
             ++source;
             skipAllWhite(source);
+            if (!isObjective) error("Relational operator expected\n");
             return;
         }
         parseTerm();
