@@ -60,11 +60,23 @@ bool mapWord(const std::string& text, int yesCode, int noCode, const WordCode (&
 // with limits, VSIDS with full progress saving, glue-based restarts and
 // learnt-nogood tiers instead of the geometric restarts and the size-based
 // database limit, and recursive strengthening of conflict nogoods.
-const std::pair<const char*, const char*> satConfiguration_g[] = {
-    {"heuristic", "vsids"},      {"restarts", "no"},       {"glue-restarts", "1.2"},
-    {"restart-blocking", "1.4"}, {"deletion", "no"},       {"glue-reduce", "500,100"},
-    {"glue-tiers", "2,6"},       {"save-progress", "all"}, {"recursive-str", "yes"},
-    {"sat-prepro", "20,25,120"},
+//
+// Each entry is set only where the command line leaves its option out. The
+// glue techniques replace the restart sequence and the size limit, so they
+// belong to those options too: a command line that gives --restarts (or
+// --deletion) chooses the restart (deletion) policy itself, and the
+// configuration leaves the glue restarts (the glue reduction) off.
+struct ConfigurationEntry {
+    const char* name;
+    const char* text;
+    const char* policy; // the classic option that also drops this entry, or null
+};
+const ConfigurationEntry satConfiguration_g[] = {
+    {"heuristic", "vsids", nullptr},      {"restarts", "no", nullptr},
+    {"glue-restarts", "1.2", "restarts"}, {"restart-blocking", "1.4", "restarts"},
+    {"deletion", "no", nullptr},          {"glue-reduce", "500,100", "deletion"},
+    {"glue-tiers", "2,6", "deletion"},    {"save-progress", "all", nullptr},
+    {"recursive-str", "yes", nullptr},    {"sat-prepro", "20,25,120", nullptr},
 };
 
 void installSatElite(SolverStrategies& strategies, const SatEliteLimits& limits) {
@@ -390,7 +402,9 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "                 --save-progress=all --recursive-str\n"
         "                 --restarts=no --glue-restarts=1.2 --restart-blocking=1.4\n"
         "                 --deletion=no --glue-reduce=500,100 --glue-tiers=2,6\n"
-        "      Options given on the command line override the configuration",
+        "      Options given on the command line override the configuration;\n"
+        "      --restarts replaces its glue restarts and --deletion its glue\n"
+        "      reduction, unless those are given too",
         "<arg>");
     add("no-lookback", po::bool_switch(),
         "Disable lookback strategies (learning, backjumping,...)\n");
@@ -601,9 +615,8 @@ void BreltOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidden
     search.initOptions(visible, hidden);
     basic.initOptions(visible);
     configurable_.clear();
-    for (const auto& setting : satConfiguration_g) {
-        configurable_.push_back(
-            {setting.first, setting.second, visible.find(setting.first).sharedValue()});
+    for (const ConfigurationEntry& e : satConfiguration_g) {
+        configurable_.push_back({e.name, e.text, e.policy, visible.find(e.name).sharedValue()});
     }
 }
 
@@ -628,8 +641,10 @@ const char* BreltOptions::applyConfiguration(Input::Format format) {
 
 bool BreltOptions::validateOptions(po::OptionValues& values, Messages& m) {
     std::size_t j = 0;
-    for (std::size_t i = 0; i != configurable_.size(); ++i) {
-        if (!values.count(configurable_[i].name)) configurable_[j++] = configurable_[i];
+    for (const Configurable& option : configurable_) {
+        const bool given = values.count(option.name) != 0 ||
+                           (option.policy != nullptr && values.count(option.policy) != 0);
+        if (!given) configurable_[j++] = option;
     }
     configurable_.resize(j);
     return general.validateOptions(values, m) && search.validateOptions(values, m) &&

@@ -115,10 +115,11 @@ public:
 private:
     BreltConfig* config_ = nullptr;
     // Options the sat configuration sets, with its value texts; validateOptions
-    // drops those the command line gave.
+    // drops those the command line gave, and those of a policy it gave.
     struct Configurable {
         const char* name;
         const char* text;
+        const char* policy;
         ProgramOptions::SharedPtr<ProgramOptions::ValueBase> value;
     };
     std::vector<Configurable> configurable_;

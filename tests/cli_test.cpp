@@ -247,6 +247,33 @@ TEST(CliConfiguration, IsExactlyItsOptionValues) {
     EXPECT_EQ(searchCounts(a), searchCounts(b));
 }
 
+// A restart or deletion policy on the command line replaces the
+// configuration's glue technique of that policy, unless that is given too.
+TEST(CliConfiguration, RestartAndDeletionPoliciesReplaceItsGlueTechniques) {
+    const std::string cnf = pigeonhole(6);
+    auto counts = [&cnf](std::vector<std::string> args) {
+        args.push_back("--stats");
+        Outcome r = runCorvane(args, cnf);
+        EXPECT_EQ(r.exitCode, 20) << r.err;
+        return searchCounts(r);
+    };
+    const std::string noRestarts = counts({"--restarts=no"});
+    EXPECT_NE(noRestarts.find("Restarts  : 0\n"), std::string::npos) << noRestarts;
+    const std::pair<std::vector<std::string>, std::vector<std::string>> same[] = {
+        {{"--restarts=no"}, {"--restarts=no", "--glue-restarts=no", "--restart-blocking=no"}},
+        {{"--restarts=50,1.5"}, {"--restarts=50,1.5", "--glue-restarts=no"}},
+        {{"--deletion=no"}, {"--deletion=no", "--glue-reduce=no"}},
+        {{"--deletion=3,1.1,3"}, {"--deletion=3,1.1,3", "--glue-reduce=no"}},
+        {{"--restarts=no", "--glue-restarts=1.2"}, {}},
+        {{"--deletion=no", "--glue-reduce=500,100"}, {}},
+    };
+    for (const auto& [given, meant] : same) {
+        SCOPED_TRACE(given.front() + " " + given.back());
+        EXPECT_EQ(counts(given), counts(meant));
+    }
+    EXPECT_NE(counts({"--deletion=no"}), counts({}));
+}
+
 // The same pigeonhole problems as a program (atoms from 2; a pigeon without
 // hole and two pigeons in one hole derive the false atom 1) and as OPB.
 std::string pigeonholeProgram(int n) {
