@@ -1,8 +1,9 @@
 """Generated CNF families for the SAT benchmark: random 3-SAT near the
-threshold, pigeonhole, graph colouring, Tseitin parity on random regular
-graphs, factoring through a multiplier circuit and bounded model checking of a
-counter. Every instance comes from a fixed seed, so a run can be repeated; the
-sizes are chosen so that MiniSat needs about 1 to 20 seconds on each."""
+threshold, large satisfiable N-queens, pigeonhole, graph colouring (3 colours
+near the threshold degree, and 4 colours), Tseitin parity on random regular
+graphs, factoring through a multiplier circuit and bounded model checking of
+a counter. Every instance comes from a fixed seed, so a run can be repeated;
+the sizes are chosen so that MiniSat needs about 1 to 20 seconds on each."""
 
 import os
 import random
@@ -93,6 +94,26 @@ def colouring(n, degree, colours, seed):
     for a, b in sorted(edges):
         for c in range(colours):
             cnf.add(-x[a][c], -x[b][c])
+    return cnf
+
+
+def queens(n):
+    """n queens on an n x n board: one per row and column, at most one per diagonal."""
+    cnf = Cnf()
+    x = [[cnf.var() for _ in range(n)] for _ in range(n)]
+    lines = [[(r, c) for c in range(n)] for r in range(n)] + \
+            [[(r, c) for r in range(n)] for c in range(n)]
+    for row in range(n):
+        cnf.add(*x[row])
+    for col in range(n):
+        cnf.add(*[x[r][col] for r in range(n)])
+    for d in range(-(n - 1), n):
+        lines.append([(r, r - d) for r in range(n) if 0 <= r - d < n])
+        lines.append([(r, d + n - 1 - r) for r in range(n) if 0 <= d + n - 1 - r < n])
+    for line in lines:
+        for i in range(len(line)):
+            for j in range(i + 1, len(line)):
+                cnf.add(-x[line[i][0]][line[i][1]], -x[line[j][0]][line[j][1]])
     return cnf
 
 
@@ -209,12 +230,16 @@ def prime_near(x):
 # (file name, generator) per instance.
 FAMILIES = [
     ("rand3sat-%d-s%d.cnf" % (n, s), lambda n=n, s=s: random_3sat(n, s))
-    for n, s in [(250, 11), (260, 12), (270, 13), (280, 14)]
+    for n, s in [(250, 11), (260, 12), (270, 13), (280, 14), (290, 22), (290, 31), (290, 32),
+                 (300, 35), (300, 36)]
+] + [
+    ("queens-%d.cnf" % n, lambda n=n: queens(n)) for n in (100, 120, 140)
 ] + [
     ("php-%d.cnf" % h, lambda h=h: pigeonhole(h)) for h in (9,)
 ] + [
     ("colour-%d-d%g-k%d-s%d.cnf" % (n, d, k, s), lambda n=n, d=d, k=k, s=s: colouring(n, d, k, s))
-    for n, d, k, s in [(150, 8.8, 4, 1), (160, 8.6, 4, 2), (600, 4.6, 3, 3), (800, 4.5, 3, 4)]
+    for n, d, k, s in [(150, 8.8, 4, 1), (160, 8.6, 4, 2), (600, 4.6, 3, 3), (800, 4.5, 3, 4),
+                       (400, 4.65, 3, 13), (450, 4.65, 3, 15), (600, 4.65, 3, 17)]
 ] + [
     ("tseitin-%d-d%d-s%d.cnf" % (n, d, s), lambda n=n, d=d, s=s: tseitin(n, d, s))
     for n, d, s in [(24, 4, 2), (26, 4, 1), (28, 4, 3)]
