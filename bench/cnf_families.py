@@ -256,6 +256,15 @@ FAMILIES = [
 ]
 
 
+def family(name):
+    """The family of a generated instance: its name up to the first '-', and
+    for colourings the number of colours (colour3, colour4)."""
+    base = name.split("-")[0]
+    if base == "colour":
+        return "colour" + name.split("-k")[1].split("-")[0]
+    return base
+
+
 def generate(directory):
     """Writes every family instance to directory (once) and returns the file names."""
     os.makedirs(directory, exist_ok=True)
