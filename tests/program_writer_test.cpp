@@ -41,7 +41,8 @@ std::string written(const std::string& text, std::vector<std::string> args) {
 
 // What differs between p and the program written from it with args, read
 // back and solved: the named answer sets (auxiliary atoms have no name)
-// or, with minimize statements, the optimal ones; "" when nothing does.
+// or, with minimize statements, the optimum and the answer sets that reach
+// it; "" when nothing does.
 // transformed counts the cardinality rules that the writing job replaced by
 // basic rules.
 std::string roundTripMismatch(const oracle::Program& p, const std::vector<std::string>& args,
@@ -63,13 +64,14 @@ std::string roundTripMismatch(const oracle::Program& p, const std::vector<std::s
                std::to_string(want.size()) + shown;
     }
     if (p.minimize.empty() || want.empty()) return "";
-    // Literals of atoms that preprocessing fixed are not written: the costs
-    // may differ by a constant per level, the optimal answer sets may not.
     Job opt;
     if (!opt.configure({"--opt-all"})) return "options rejected: " + opt.messages.error;
     opt.run(out);
     if (opt.facade.more() || opt.costs.empty()) return "optimization incomplete" + shown;
-    const std::vector<int64_t> best = *std::min_element(opt.costs.begin(), opt.costs.end());
+    const std::vector<int64_t> best = oracle::optimum(p);
+    if (*std::min_element(opt.costs.begin(), opt.costs.end()) != best) {
+        return "the optimum differs" + shown;
+    }
     std::vector<oracle::NameSet> optimal;
     for (size_t k = 0; k != opt.costs.size(); ++k) {
         if (opt.costs[k] == best) optimal.push_back(opt.namedModels[k]);
