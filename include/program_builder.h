@@ -564,6 +564,10 @@ private:
     bool addIncrementalConstraints(Solver& s, ClauseCreator& cc, CycleChecker& checker);
     void addRuleImpl(PrgRule& r, const PrgRule::RData& rd);
     PrgBodyNode* findOrCreateBody(const PrgRule& r, const PrgRule::RData& rd, uint32& id);
+    // Gives body id the value false and takes it out of the preds of its
+    // heads: a false body supports nothing, so it has no heads, and the
+    // writer gives it a false atom as head (an integrity constraint).
+    void setBodyFalse(uint32 id);
     bool equalBody(const PrgBodyNode& b, const PrgRule& r, const PrgRule::RData& rd) const;
     void clearRuleState(const PrgRule& r);
 

@@ -474,18 +474,7 @@ void ProgramBuilder::addRuleImpl(PrgRule& r, const PrgRule::RData& rd) {
     }
     uint32 id;
     PrgBodyNode* b = findOrCreateBody(r, rd, id);
-    if (b->value() == value_false || rd.value == value_false) {
-        for (Var h : b->heads) {
-            NodeList& preds = atoms_[h].preds;
-            Var* it = std::find(preds.begin(), preds.end(), id);
-            if (it != preds.end()) {
-                *it = preds.back();
-                preds.pop_back();
-            }
-        }
-        b->heads.clear();
-        b->setValue(value_false);
-    }
+    if (b->value() == value_false || rd.value == value_false) setBodyFalse(id);
     const bool bodyFalse = b->value() == value_false;
     for (Var h : r.heads) {
         if (!bodyFalse) {
@@ -541,6 +530,20 @@ PrgBodyNode* ProgramBuilder::findOrCreateBody(const PrgRule& r, const PrgRule::R
     bodyIndex_.insert(rd.hash, id);
     if (b->isSupported()) initialSupp_.push_back(id);
     return b;
+}
+
+void ProgramBuilder::setBodyFalse(uint32 id) {
+    PrgBodyNode& b = *bodies_[id];
+    for (Var h : b.heads) {
+        NodeList& preds = atoms_[h].preds;
+        Var* it = std::find(preds.begin(), preds.end(), id);
+        if (it != preds.end()) {
+            *it = preds.back();
+            preds.pop_back();
+        }
+    }
+    b.heads.clear();
+    b.setValue(value_false);
 }
 
 Var ProgramBuilder::getEqAtom(Var a) {

@@ -209,8 +209,9 @@ void ProgramBuilder::transformExtended() {
 // made false, by basic rules for a false head f: every rule f :- S. says
 // that S never holds. Preprocessing is over, so the new nodes get their
 // literals here: the bodies of f take the literal of the constraint's body,
-// which is false, and the auxiliary atoms and their bodies get variables
-// of their own or share the literal of their only body or goal.
+// which is false, and lose f as head like every false body, and the
+// auxiliary atoms and their bodies get variables of their own or share the
+// literal of their only body or goal.
 void ProgramBuilder::transformIntegrity(uint32 limit) {
     if (stats_.rules[cardinalityRule] == 0) return;
     VarVec integ;
@@ -250,7 +251,7 @@ void ProgramBuilder::transformIntegrity(uint32 limit) {
         for (uint32 b = firstBody; b != numBodies(); ++b) {
             PrgBodyNode& nb = *bodies_[b];
             if (std::find(nb.heads.begin(), nb.heads.end(), head) != nb.heads.end()) {
-                nb.setValue(value_false);
+                setBodyFalse(b);
                 nb.setLiteral(c.literal());
             } else if (nb.size() == 1 && atoms_[getEqAtom(nb.goal(0).var())].hasVar()) {
                 nb.setLiteral(goalLiteral(nb.goal(0)));

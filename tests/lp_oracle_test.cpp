@@ -338,6 +338,7 @@ TEST(LpOracle, RandomProgramsFollowTheirOptions) {
     loose.zeroWeights = true;
     loose.duplicateAtoms = true;
     loose.headsInBodies = true;
+    loose.cardinalityConstraints = 2;
     Rng a(7), b(7);
     EXPECT_EQ(toLparse(randomProgram(a, plain)), toLparse(randomProgram(b, plain)));
 
@@ -363,7 +364,12 @@ TEST(LpOracle, RandomProgramsFollowTheirOptions) {
         }
         EXPECT_EQ(std::count_if(p.rules.begin(), p.rules.end(),
                                 [](const Rule& r) { return r.heads[0] == 1; }),
-                  o.constraints);
+                  o.constraints + o.cardinalityConstraints);
+        EXPECT_GE(std::count_if(p.rules.begin(), p.rules.end(),
+                                [](const Rule& r) {
+                                    return r.heads[0] == 1 && r.type == RuleType::cardinality;
+                                }),
+                  o.cardinalityConstraints);
         levels += static_cast<int>(costs(p, 0).size()) == o.minimizeLevels;
         forEachBody(p, [&](const Rule* r, const Body& body) {
             std::vector<int> atoms;

@@ -1,10 +1,12 @@
 // The program writer: the exact text of small preprocessed programs, and
 // generated programs that, written and read back, keep their named answer
-// sets; --pre through the executable.
+// sets and optima under every transformation of extended rules; --pre
+// through the executable.
 
 #include "program_builder.h"
 #include "support/cli_runner.h"
 #include "support/lp_oracle.h"
+#include "support/sample_size.h"
 #include "support/solve_job.h"
 
 #include <algorithm>
@@ -18,9 +20,9 @@ using namespace Brelt;
 
 namespace {
 
-// The program as written after preprocessing with the options and --pre.
-std::string written(const std::string& text, std::vector<std::string> args) {
-    Job job;
+// The program as written by job after preprocessing with the options and
+// --pre; empty when preprocessing found that there is no answer set.
+std::string written(Job& job, const std::string& text, std::vector<std::string> args) {
     // Writing needs the minimize statements, not the minimize constraint.
     args.insert(args.end(), {"--pre", "--opt-ignore"});
     EXPECT_TRUE(job.configure(args)) << job.messages.error;
@@ -30,6 +32,55 @@ std::string written(const std::string& text, std::vector<std::string> args) {
         job.facade.api()->writeProgram(os);
     }
     return os.str();
+}
+
+std::string written(const std::string& text, std::vector<std::string> args) {
+    Job job;
+    return written(job, text, std::move(args));
+}
+
+// What differs between p and the program written from it with args, read
+// back and solved: the named answer sets (auxiliary atoms have no name)
+// or, with minimize statements, the optimum and the answer sets that reach
+// it; "" when nothing does.
+// transformed counts the cardinality rules that the writing job replaced by
+// basic rules.
+std::string roundTripMismatch(const oracle::Program& p, const std::vector<std::string>& args,
+                              uint32& transformed) {
+    const std::string text = oracle::toLparse(p);
+    Job writer;
+    const std::string out = written(writer, text, args);
+    if (const ProgramBuilder* prg = writer.facade.api(); prg && prg->stats().trans) {
+        transformed = prg->stats().trans->rules[cardinalityRule];
+    }
+    const std::vector<oracle::NameSet> want = oracle::namedSets(p, oracle::answerSets(p));
+    const std::string shown = "\n" + text + "written:\n" + out;
+    if (out.empty()) return want.empty() ? "" : "no program written" + shown;
+    Job all;
+    if (!runProgram(all, out, {"--opt-ignore"})) return "written program refused" + shown;
+    const std::vector<std::set<std::string>> got = sortedNamedModels(all);
+    if (got != want) {
+        return std::to_string(got.size()) + " answer sets, expected " +
+               std::to_string(want.size()) + shown;
+    }
+    if (p.minimize.empty() || want.empty()) return "";
+    Job opt;
+    if (!opt.configure({"--opt-all"})) return "options rejected: " + opt.messages.error;
+    opt.run(out);
+    if (opt.facade.more() || opt.costs.empty()) return "optimization incomplete" + shown;
+    const std::vector<int64_t> best = oracle::optimum(p);
+    if (*std::min_element(opt.costs.begin(), opt.costs.end()) != best) {
+        return "the optimum differs" + shown;
+    }
+    std::vector<oracle::NameSet> optimal;
+    for (size_t k = 0; k != opt.costs.size(); ++k) {
+        if (opt.costs[k] == best) optimal.push_back(opt.namedModels[k]);
+    }
+    std::sort(optimal.begin(), optimal.end());
+    if (optimal != oracle::namedSets(p, oracle::optimalAnswerSets(p))) {
+        return "the optimal answer sets differ" + shown;
+    }
+    return "";
 }
 
 struct WriterCase {
@@ -93,22 +144,111 @@ TEST(ProgramWriter, WrittenProgramsKeepTheNamedAnswerSets) {
             o.constraints = rng.range(0, 1);
             o.computeAtoms = rng.range(0, 1);
             const oracle::Program p = oracle::randomProgram(rng, o);
-            const std::string text = oracle::toLparse(p);
-            const std::string out = written(text, opts);
-            const std::vector<oracle::NameSet> want = oracle::namedSets(p, oracle::answerSets(p));
-            if (out.empty()) {
-                // Found to have no answer set while preprocessing.
-                ASSERT_TRUE(want.empty()) << text;
-                continue;
-            }
-            Job job;
-            ASSERT_TRUE(runProgram(job, out, {})) << out;
-            ASSERT_EQ(sortedNamedModels(job), want) << "program " << i << "\n"
-                                                    << text << "written:\n"
-                                                    << out;
+            uint32 transformed = 0;
+            ASSERT_EQ(roundTripMismatch(p, opts, transformed), "") << "program " << i;
         }
     }
 }
+
+// {a1, ..., an}. :- k {a1, ..., an}.: the answer sets are the subsets of
+// fewer than k atoms, also when the constraint becomes basic rules for its
+// false head after preprocessing.
+TEST(ProgramWriter, TransformedIntegrityConstraintsAreWritten) {
+    struct Case {
+        int atoms, bound;
+        size_t answerSets;
+    };
+    const Case kCases[] = {{3, 2, 1 + 3}, {8, 3, 1 + 8 + 28}};
+    for (const Case& c : kCases) {
+        oracle::Program p;
+        p.addAtom();
+        std::vector<int> atoms;
+        for (int a = 0; a != c.atoms; ++a) atoms.push_back(p.addAtom("a" + std::to_string(a)));
+        p.rules = {oracle::choice(atoms), oracle::cardinality(1, c.bound, atoms)};
+        p.computeNeg = {1};
+        for (const char* mode : {"--trans-ext=integ", "--trans-ext=dynamic"}) {
+            for (const char* eq : {"--eq=0", "--eq=5"}) {
+                SCOPED_TRACE(std::string(mode) + " " + eq + " bound " + std::to_string(c.bound));
+                const std::string out = written(oracle::toLparse(p), {mode, eq});
+                Job job;
+                ASSERT_TRUE(runProgram(job, out, {})) << out;
+                EXPECT_EQ(job.namedModels.size(), c.answerSets) << out;
+            }
+        }
+    }
+}
+
+namespace {
+
+// Programs rich in what the transformations replace: cardinality and
+// weight rules with up to ten body literals, many choice rules (so that
+// preprocessing leaves the aggregates large), integrity constraints of each
+// kind (in half of the programs one more cardinality constraint, which
+// trans-ext=integ and dynamic transform after preprocessing), compute
+// statements, minimize statements in a third; one in four may have
+// positive loops.
+oracle::Program extendedProgram(uint32_t index) {
+    oracle::Rng rng(49979687u * index + 7u);
+    oracle::LpGenOptions o;
+    o.atoms = rng.range(6, 13);
+    o.rules = rng.range(6, 18);
+    o.basicRules = 3;
+    o.cardinalityRules = 2;
+    o.choiceRules = 6;
+    o.weightRules = 2;
+    o.maxBody = rng.range(4, 10);
+    o.maxWeight = rng.range(1, 4);
+    o.negativePercent = rng.range(0, 50);
+    o.zeroWeights = rng.range(0, 3) == 0;
+    o.duplicateAtoms = rng.range(0, 3) == 0;
+    o.headsInBodies = rng.range(0, 3) == 0;
+    o.tight = index % 4 != 0;
+    o.constraints = rng.range(0, 2);
+    o.cardinalityConstraints = rng.range(0, 1);
+    o.computeAtoms = rng.range(0, 2);
+    o.minimizeLevels = index % 3 == 0 ? rng.range(1, 2) : 0;
+    return oracle::randomProgram(rng, o);
+}
+
+const OptionSet kTransformations[] = {
+    {"No", {"--trans-ext=no"}},           {"NoNoEq", {"--trans-ext=no", "--eq=0"}},
+    {"All", {"--trans-ext=all"}},         {"AllNoEq", {"--trans-ext=all", "--eq=0"}},
+    {"Choice", {"--trans-ext=choice"}},   {"ChoiceNoEq", {"--trans-ext=choice", "--eq=0"}},
+    {"Card", {"--trans-ext=card"}},       {"CardNoEq", {"--trans-ext=card", "--eq=0"}},
+    {"Weight", {"--trans-ext=weight"}},   {"WeightNoEq", {"--trans-ext=weight", "--eq=0"}},
+    {"Integ", {"--trans-ext=integ"}},     {"IntegNoEq", {"--trans-ext=integ", "--eq=0"}},
+    {"Dynamic", {"--trans-ext=dynamic"}}, {"DynamicNoEq", {"--trans-ext=dynamic", "--eq=0"}},
+};
+
+class WrittenProgram : public ::testing::TestWithParam<OptionSet> {};
+
+} // namespace
+
+TEST_P(WrittenProgram, KeepsTheAnswerSetsAndOptima) {
+    const int n = oracle::sampleSize("CORVANE_LP_PROGRAMS", 4000);
+    int mismatches = 0, transformedPrograms = 0;
+    for (int i = 0; i != n; ++i) {
+        uint32 transformed = 0;
+        const std::string mismatch = roundTripMismatch(extendedProgram(static_cast<uint32_t>(i)),
+                                                       GetParam().args, transformed);
+        if (!mismatch.empty()) {
+            ADD_FAILURE() << "program " << i << ": " << mismatch;
+            if (++mismatches == 3) break;
+        }
+        transformedPrograms += transformed > 0;
+    }
+    // Modes that transform cardinality rules meet them often.
+    const std::string mode = GetParam().args[0];
+    if (mode != "--trans-ext=no" && mode != "--trans-ext=choice") {
+        EXPECT_GT(transformedPrograms, n / 10);
+    }
+    RecordProperty("transformedPrograms", transformedPrograms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transformations, WrittenProgram, ::testing::ValuesIn(kTransformations),
+                         [](const ::testing::TestParamInfo<OptionSet>& param) {
+                             return std::string(param.param.name);
+                         });
 
 #ifdef CORVANE_BIN
 TEST(ProgramWriter, PreOptionOfTheExecutable) {

@@ -182,7 +182,8 @@ void shuffle(Rng& rng, std::vector<int>& v) {
 class ProgramGenerator {
 public:
     ProgramGenerator(Rng& r, const LpGenOptions& o)
-        : rng(r), opts(o), first(o.constraints > 0 ? 2 : 1), rank(o.atoms + 1) {
+        : rng(r), opts(o), constraints(o.constraints + o.cardinalityConstraints),
+          first(constraints > 0 ? 2 : 1), rank(o.atoms + 1) {
         std::iota(rank.begin(), rank.end(), 0);
         shuffle(rng, rank);
     }
@@ -200,7 +201,7 @@ public:
             }
             p.addAtom(name);
         }
-        if (opts.constraints > 0) p.computeNeg.push_back(1);
+        if (constraints > 0) p.computeNeg.push_back(1);
         if (first > opts.atoms) return p;
         const int mix[] = {opts.basicRules, opts.cardinalityRules, opts.choiceRules,
                            opts.weightRules};
@@ -213,10 +214,13 @@ public:
             p.rules.push_back(randomRule(types[t], heads(types[t])));
         }
         plantRings(p);
-        for (int i = 0; i != opts.constraints; ++i) {
-            RuleType t = RuleType::basic;
-            if (opts.cardinalityRules > 0 && rng.range(0, 3) == 0) t = RuleType::cardinality;
-            if (opts.weightRules > 0 && rng.range(0, 3) == 0) t = RuleType::weight;
+        for (int i = 0; i != constraints; ++i) {
+            RuleType t = RuleType::cardinality;
+            if (i < opts.constraints) {
+                t = RuleType::basic;
+                if (opts.cardinalityRules > 0 && rng.range(0, 3) == 0) t = RuleType::cardinality;
+                if (opts.weightRules > 0 && rng.range(0, 3) == 0) t = RuleType::weight;
+            }
             p.rules.push_back(randomRule(t, {1}));
         }
         for (int i = 0; i != opts.computeAtoms; ++i) {
@@ -357,6 +361,7 @@ private:
 
     Rng& rng;
     const LpGenOptions& opts;
+    const int constraints; // all integrity constraints
     const int first;
     std::vector<int> rank; // rank[a]: position of atom a in a random order (tight programs)
 };

@@ -97,8 +97,10 @@ struct LpGenOptions {
     bool headsInBodies = false;  // a rule's head may occur in its own body
     bool tight = false;          // the positive dependency graph is acyclic
     // Integrity constraints: atom 1 becomes the unnamed atom listed in B- and
-    // heads only these rules (basic, cardinality or weight, as enabled).
+    // heads only these rules (basic, cardinality or weight, as enabled) and
+    // the cardinalityConstraints further ones, all cardinality rules.
     int constraints = 0;
+    int cardinalityConstraints = 0;
     int computeAtoms = 0; // further atoms put under B+ or B-
     // Up to rings planted positive loops over at most ringAtoms new atoms:
     // rings of two or three atoms, each depending positively on the next
