@@ -7,7 +7,9 @@
 #include "program_builder.h"
 #include "reader.h"
 #include "satelite.h"
+#include "write_error.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -52,7 +54,7 @@ Application& Application::instance() {
 
 Application::Application()
     : firstModelTime(-1.0), lastModelTime(-1.0), facade(nullptr), done(0), running(0), signal_(0),
-      modelFound(0), signalTime(0) {}
+      modelFound(0), lostErrno(0), signalTime(0) {}
 
 // ---------------------------------------------------------------------------
 // Options
@@ -88,10 +90,12 @@ int Application::run(int argc, char** argv) {
     if (!parse(argc, argv, parsePositional)) throw std::runtime_error(messages.error);
     if (generic.help) {
         printHelp();
+        requireOutput();
         return 0;
     }
     if (generic.version) {
         printVersion();
+        requireOutput();
         return 0;
     }
     for (const std::string& w : messages.warning) warnings.push_back(w);
@@ -124,6 +128,7 @@ int Application::run(int argc, char** argv) {
     timers[0].stop();
     ++done; // from now on a signal does nothing
     if (options.basic.timeLimit > 0 || signal_ != 0) setAlarm(0);
+    requireOutput(); // a lost model is not followed by a result block
     const ReasonEnd end = signal_ == 0         ? reasonEnd
                           : signal_ == SIGALRM ? reasonTimeout
                                                : reasonInterrupt;
@@ -166,14 +171,25 @@ void Application::printVersion() const {
     std::fflush(stdout);
 }
 
-void Application::status(int level, const char* fmt, ...) const {
+void Application::status(int level, const char* fmt, ...) {
     if (generic.verbose < level) return;
     std::fputs(output ? output->comment : "", stdout);
     va_list args;
     va_start(args, fmt);
     std::vprintf(fmt, args);
     va_end(args);
-    std::fflush(stdout);
+    outputLost();
+}
+
+bool Application::outputLost() {
+    if (lostErrno == 0) lostErrno = flushError(stdout);
+    if (lostErrno == 0) return false;
+    requestInterrupt();
+    return true;
+}
+
+void Application::requireOutput() {
+    if (outputLost()) throw WriteError("standard output", lostErrno);
 }
 
 void Application::flushWarnings() {
@@ -210,7 +226,7 @@ void Application::state(BreltFacade::Event e, BreltFacade& f) {
         if (generic.verbose > 1 &&
             (st == BreltFacade::stateRead || st == BreltFacade::statePreprocess)) {
             std::printf("%.3f\n", timers[st].total());
-            std::fflush(stdout);
+            outputLost();
         }
     }
 }
@@ -232,6 +248,7 @@ void Application::event(BreltFacade::Event e, BreltFacade& f) {
             output->printModel(solver, en);
         }
         if (const MinimizeConstraint* m = en.minimize()) output->printOptimize(*m);
+        outputLost();
     } else if (e == BreltFacade::eventProgramPrepared) {
         if (config.onlyPre) {
             if (f.api()) {
@@ -279,7 +296,7 @@ void Application::printResult(ReasonEnd end) {
             std::cout.flush();
             prepared.reset();
         }
-        std::fflush(stdout);
+        requireOutput();
         return;
     }
     if (config.onlyPre && end == reasonEnd) {
@@ -287,21 +304,15 @@ void Application::printResult(ReasonEnd end) {
             status(0, "Search not started because of option '--pre'!\n");
         }
         output->printSolution(solver, e, complete);
+        requireOutput();
         return;
     }
     output->printSolution(solver, e, complete);
     if (options.basic.quiet && consequenceName() && solver.stats.models > 0) printConsequences();
     if (generic.verbose > 0) printSummary(end, complete);
     if (options.basic.stats) output->printStats(solver.stats, e);
-    std::fflush(stdout);
-    if (!lemmaOut.empty()) {
-        try {
-            writeLemmas();
-        } catch (const std::exception& ex) {
-            std::fprintf(stderr, "brelt ERROR: %s\n", ex.what());
-            std::fflush(stderr);
-        }
-    }
+    requireOutput();
+    if (!lemmaOut.empty()) writeLemmas();
 }
 
 void Application::printSummary(ReasonEnd end, bool complete) {
@@ -386,18 +397,17 @@ void Application::writeLemmas() {
     FILE* out = std::fopen(lemmaOut.c_str(), "w");
     if (!out) throw std::runtime_error("Could not open file: " + lemmaOut);
     LitVec lits;
-    bool failed = false;
-    for (uint32 i = 0; i != solver.numLearntConstraints() && !failed; ++i) {
+    for (uint32 i = 0; i != solver.numLearntConstraints() && !std::ferror(out); ++i) {
         const LearntConstraint& c = solver.getLearnt(i);
         if (c.type() != Constraint_t::typeConflict) continue;
         lits.clear();
         static_cast<const Clause&>(c).toLits(lits);
         for (const Literal p : lits) std::fprintf(out, "%s%u ", p.sign() ? "-" : "", p.var());
         std::fputs("0\n", out);
-        failed = std::ferror(out) != 0;
     }
-    failed = std::fclose(out) != 0 || failed;
-    if (failed) throw std::runtime_error("Error writing file: " + lemmaOut);
+    int err = flushError(out);
+    if (std::fclose(out) != 0 && err == 0) err = errno;
+    if (err != 0) throw WriteError(lemmaOut, err);
 }
 
 // ---------------------------------------------------------------------------
@@ -438,7 +448,8 @@ void Application::sigHandler(int sig) { instance().kill(sig); }
 // stop; the main flow then prints the one result block and ends the run.
 // Printing from here could deadlock on the stream lock or garble a model
 // being printed. Before the facade runs there is nothing to print, and the
-// process ends at once.
+// process ends at once. A signal after the grace period ends a run that is
+// stuck: with writeErrorExit_g once standard output was lost, else 10 or 0.
 void Application::kill(int sig) {
     if (done != 0) return;
     if (signal_ == 0) {
@@ -452,7 +463,9 @@ void Application::kill(int sig) {
         alarm(watchdogSeconds_g);
         return;
     }
-    if (monotonicNanos() - signalTime > graceNanos_g) _exit(modelFound != 0 ? 10 : 0);
+    if (monotonicNanos() - signalTime > graceNanos_g) {
+        _exit(lostErrno != 0 ? writeErrorExit_g : modelFound != 0 ? 10 : 0);
+    }
 }
 
 } // namespace Brelt

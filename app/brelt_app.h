@@ -25,6 +25,7 @@ class Application : public AppOptions, public BreltFacade::Callback {
 public:
     static Application& instance();
     // Runs the program; the result is the exit code (10 sat, 20 unsat, 0 unknown).
+    // Throws WriteError once standard output or the lemma file was lost.
     int run(int argc, char** argv);
 
     void state(BreltFacade::Event e, BreltFacade& f) override;
@@ -47,7 +48,14 @@ private:
     void printConsequences();
     void printResult(ReasonEnd end);
     void printSummary(ReasonEnd end, bool complete);
-    void status(int level, const char* fmt, ...) const;
+    void status(int level, const char* fmt, ...);
+    // Flushes standard output and tells whether a write to it failed. The
+    // first failure is kept and the engine asked to stop: searching on
+    // would only lose more output. Called from the facade's callbacks,
+    // which run inside the engine, so it reports and does not throw.
+    bool outputLost();
+    // Outside the engine: throws WriteError if standard output was lost.
+    void requireOutput();
     void flushWarnings();
     std::istream& getStream();
     void readLemmas();
@@ -75,6 +83,7 @@ private:
     volatile std::sig_atomic_t running;    // non-zero once the facade runs
     volatile std::sig_atomic_t signal_;    // the first signal received, 0 if none
     volatile std::sig_atomic_t modelFound; // non-zero once a model was reported
+    volatile std::sig_atomic_t lostErrno;  // errno of the first failed write to standard output
     volatile long long signalTime;         // monotonic nanoseconds of the first signal
 };
 

@@ -1,17 +1,23 @@
 #include "brelt_app.h"
+#include "write_error.h"
 
 #include <cstdio>
 #include <exception>
 #include <new>
 
 // The one place where exceptions become messages and exit codes: bad input,
-// options or files exit 1, out of memory 127.
+// options or files exit 1, lost output 74, out of memory 127.
 int main(int argc, char** argv) {
     try {
         return Brelt::Application::instance().run(argc, argv);
     } catch (const Brelt::BreltError& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "brelt %s\n", e.what());
+    } catch (const Brelt::WriteError& e) {
+        // Standard output is not flushed: it may be the output that failed.
+        std::fprintf(stderr, "brelt ERROR: %s\n", e.what());
+        std::fflush(stderr);
+        return Brelt::writeErrorExit_g;
     } catch (const std::bad_alloc& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "brelt ERROR: %s\n", e.what());

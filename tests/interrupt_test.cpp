@@ -4,6 +4,7 @@
 // run must end soon after the signal with exactly one well-formed result block.
 
 #include "support/cli_runner.h"
+#include "support/lparse_programs.h"
 #include "support/result_block.h"
 
 #include <algorithm>
@@ -43,15 +44,6 @@ struct Scenario {
     bool checkModels;
     bool program = false; // a logic program, printed in the ASP style
 };
-
-// {a1, ..., an}.: 2^n answer sets, all atoms named.
-std::string choiceProgram(int n) {
-    std::string text = "3 " + std::to_string(n);
-    for (int a = 2; a <= n + 1; ++a) text += " " + std::to_string(a);
-    text += " 0 0\n0\n";
-    for (int a = 2; a <= n + 1; ++a) text += std::to_string(a) + " a" + std::to_string(a) + "\n";
-    return text + "0\nB+\n0\nB-\n0\n1\n";
-}
 
 // Pigeons into fewer holes: each pigeon chooses holes, must sit in one
 // (atom "in_i" derived from its choices), and no hole takes two. Atom 1 is
@@ -110,7 +102,7 @@ protected:
         // a large program being read and preprocessed.
         scenarios().push_back({"lpModels",
                                {"-n", "0"},
-                               text("choice.lp", choiceProgram(40)),
+                               text("choice.lp", lp::choiceProgram(40)),
                                {},
                                0,
                                700,

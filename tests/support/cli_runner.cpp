@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -57,12 +58,31 @@ Process spawn(const Job& job, const std::string& tag) {
     Process p;
     p.out = tempPath("out" + tag);
     p.err = tempPath("err" + tag);
+    int pipeEnds[2] = {-1, -1};
+    if (job.output == Output::brokenPipe && pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        throw std::runtime_error("no pipe for the run's standard output");
+    }
     p.start = std::chrono::steady_clock::now();
     p.pid = fork();
     if (p.pid == 0) {
         dup2(open(job.inputPath.empty() ? "/dev/null" : job.inputPath.c_str(), O_RDONLY), 0);
-        dup2(open(p.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
         dup2(open(p.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        switch (job.output) {
+        case Output::captured:
+        case Output::path: {
+            const std::string& out = job.output == Output::path ? job.outputPath : p.out;
+            dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+            break;
+        }
+        case Output::closed:
+            close(1);
+            break;
+        case Output::brokenPipe:
+            dup2(pipeEnds[1], 1);
+            break;
+        }
+        // As from a shell: a write to a pipe nobody reads ends the run.
+        std::signal(SIGPIPE, SIG_DFL);
         if (job.addressSpaceMb > 0) {
             const rlim_t bytes = static_cast<rlim_t>(job.addressSpaceMb) << 20;
             const rlimit limit{bytes, bytes};
@@ -74,6 +94,11 @@ Process spawn(const Job& job, const std::string& tag) {
         argv.push_back(nullptr);
         execv(CORVANE_BIN_PATH, argv.data());
         _exit(99);
+    }
+    // The run holds the only write end, and nobody reads.
+    if (pipeEnds[0] != -1) {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
     }
     return p;
 }

@@ -21,6 +21,11 @@ struct Outcome {
     long peakMb = 0;                // maximum resident set size of the run
 };
 
+// Where a run's standard output goes: a scratch file read back into
+// Outcome::out, the file at Job::outputPath (such as /dev/full), nowhere
+// (the descriptor is closed), or a pipe whose reader has already gone.
+enum class Output { captured, path, closed, brokenPipe };
+
 // One run: standard input from inputPath (empty: /dev/null); with signal != 0
 // that signal is sent signalAfterMs milliseconds after the start.
 struct Job {
@@ -29,6 +34,8 @@ struct Job {
     int signal = 0;
     int signalAfterMs = 0;
     long addressSpaceMb = 0; // limit of the run's virtual memory (ulimit -v), 0: none
+    Output output = Output::captured;
+    std::string outputPath = ""; // with Output::path
 };
 // Runs the jobs, at most parallel at a time, and returns their outcomes in
 // order. A run still going after two minutes is killed (exit code 128 + SIGKILL).
