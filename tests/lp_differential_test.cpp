@@ -396,6 +396,16 @@ std::vector<Regression> regressions() {
              basic(1, {}, {4})});
     lost.computeNeg = {1, 6};
     out.push_back({"aggregate element lost in a failed-literal test", {"--lookahead=atom"}, lost});
+    // 3 :- 1 [not 2=1, 2=1]. 2 :- 1{4, 3}. {4} :- 5. 4 :- not 1. 1 :- not 4.:
+    // the loop {2, 3} holds only through 4, an element of the aggregate that
+    // occurs in no other constraint. Variable elimination may remove 4; the
+    // check would then never see it false and keep the loop without support.
+    const Program element =
+        withAtoms(5, {weight(3, 1, {{2, 1}}, {{2, 1}}), cardinality(2, 1, {4, 3}), choice({4}, {5}),
+                      basic(4, {}, {1}), basic(1, {}, {4})});
+    out.push_back({"aggregate element eliminated by the SAT preprocessor",
+                   {"--sat-prepro=20,25,120"},
+                   element});
     return out;
 }
 
