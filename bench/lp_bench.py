@@ -29,7 +29,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from benchlib import (cell, ROOT, build_corvane, ensure_tools, median, par2, print_family_table,  # noqa: E402
-                      print_solver_table, run)
+                      print_peer_versions, print_solver_table, run)
 import lp_program  # noqa: E402
 from lp_program import FALSE, Program, answer_sets, candidate, is_answer_set  # noqa: E402
 
@@ -554,9 +554,10 @@ def summary(solvers, insts, results, errors, problems, timeout):
 
     print()
     print_solver_table([(n, outcomes(n)) for n in names], timeout)
+    peers = [s.name for s in solvers if s.kind == "cnf"]
+    print_peer_versions(peers)
     print()
     print_family_table(names, sorted({i.family for i in insts}), solver_par2)
-    peers = [s.name for s in solvers if s.kind == "cnf"]
     for ours in [s.name for s in solvers if s.kind == "lp"]:
         if peers:
             best = min(peers, key=solver_par2)

@@ -15,7 +15,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from benchlib import build_corvane, ensure_tools, median  # noqa: E402
+from benchlib import build_corvane, ensure_tools, median, print_peer_versions  # noqa: E402
 
 
 def generate(path, num_vars, num_clauses, seed):
@@ -85,6 +85,7 @@ def main():
     print("corvane read + setup: median %.2f s  (%s)" % (median(ours), " ".join("%.2f" % t for t in ours)))
     print("minisat parse:        median %.2f s  (%s)" % (median(theirs), " ".join("%.2f" % t for t in theirs)))
     print("ratio corvane/minisat: %.2f" % (median(ours) / max(median(theirs), 1e-9)))
+    print_peer_versions(["minisat"])
 
 
 if __name__ == "__main__":
