@@ -2,7 +2,10 @@
 """Reading benchmark: generates (fixed seed) a CNF of about 5 million clauses
 and compares Corvane's time to read and set it up (the "Reading" and
 "Preprocessing" lines of --verbose=2) with minisat's parse time (-verb=1).
-Each run is stopped when the search starts: only the time before it counts.
+Corvane runs with --sat-prepro=no: the configuration for CNF would
+otherwise eliminate variables before the search, which is solving work
+that minisat's parse time does not contain either. Each run is stopped when
+the search starts: only the time before it counts.
 
     bench/reading_bench.py [--clauses N] [--runs R]
 """
@@ -51,7 +54,7 @@ def stream_until(cmd, pattern):
 
 
 def corvane_setup_time(corvane, path):
-    out = stream_until([corvane, "--verbose=2", path], r"Solving")
+    out = stream_until([corvane, "--verbose=2", "--sat-prepro=no", path], r"Solving")
     read = re.search(r"Reading\s*: ([0-9.]+)", out)
     prep = re.search(r"Preprocessing: ([0-9.]+)", out)
     if not read or not prep:
