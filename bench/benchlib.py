@@ -1,5 +1,6 @@
-"""What the benchmark scripts share: building Corvane, installing the peers,
-running one solver under GNU time, PAR-2 and the per-solver summary table."""
+"""What the benchmark scripts share: building Corvane, installing the peers
+and printing their versions, running one solver under GNU time, PAR-2 and
+the per-solver summary table."""
 
 import collections
 import os
@@ -47,10 +48,36 @@ def ensure_tools():
     return ensure_packages({"minisat": "minisat", "cadical": "cadical"})
 
 
+def stop_solver(time_pid):
+    """Kills the children of GNU time (the solver) and waits until GNU time
+    has reaped them and written its report; then kills what is left of the
+    process group."""
+    try:
+        with open("/proc/%d/task/%d/children" % (time_pid, time_pid)) as f:
+            children = [int(p) for p in f.read().split()]
+    except OSError:
+        children = []
+    for pid in children:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    if children:
+        # WNOWAIT leaves GNU time to Popen, which reaps it.
+        os.waitid(os.P_PID, time_pid, os.WEXITED | os.WNOWAIT)
+    try:
+        os.killpg(time_pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
 def run(cmd, timeout):
     """Runs cmd under GNU time, which reports the child's own CPU time (all its
-    threads) and peak resident memory. cpu is the timeout when the run was
-    stopped; peak is in KiB."""
+    threads) and peak resident memory. GNU time is a small process: a child
+    forked from this Python process directly would carry the parent's
+    resident size in its peak. At the time limit only the solver is killed,
+    so that GNU time reports the peak of a stopped run too. cpu is the
+    timeout when the run was stopped; peak is in KiB."""
     fd, report = tempfile.mkstemp(prefix="corvane_bench_")
     os.close(fd)
     start = time.monotonic()
@@ -60,7 +87,7 @@ def run(cmd, timeout):
         out, err = proc.communicate(timeout=timeout)
         code = proc.returncode
     except subprocess.TimeoutExpired:
-        os.killpg(proc.pid, signal.SIGKILL)
+        stop_solver(proc.pid)
         out, err = proc.communicate()
         code = None
     wall = time.monotonic() - start
@@ -68,10 +95,30 @@ def run(cmd, timeout):
     with open(report) as f:
         fields = f.read().split()
     os.remove(report)
-    if code is not None and len(fields) >= 3:
-        cpu, peak = float(fields[-3]) + float(fields[-2]), int(fields[-1])
+    if len(fields) >= 3:
+        peak = int(fields[-1])
+        if code is not None:
+            cpu = float(fields[-3]) + float(fields[-2])
     lines = err.decode(errors="replace").strip().splitlines()
     return Run(code, out.decode(errors="replace"), lines[0] if lines else "", cpu, wall, peak)
+
+
+# The Debian package of each peer.
+PEER_PACKAGES = {"minisat": "minisat", "cadical": "cadical", "minisat+": "minisat+",
+                 "sat4j": "sat4j"}
+
+
+def print_peer_versions(peers):
+    """Prints the Debian package version of each peer that ran (dpkg-query
+    knows them; the binaries do not all print theirs)."""
+    versions = []
+    for peer in peers:
+        p = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", PEER_PACKAGES[peer]],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        known = p.returncode == 0 and p.stdout
+        versions.append("%s %s" % (peer, p.stdout if known else "(version unknown)"))
+    if versions:
+        print("peers (Debian package versions): " + ", ".join(versions))
 
 
 def cell(status, cpu, answered):

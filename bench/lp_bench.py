@@ -21,6 +21,7 @@ placement, a completed Latin square) and checked against the problem itself.
 """
 
 import argparse
+import math
 import os
 import random
 import re
@@ -29,7 +30,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from benchlib import (cell, ROOT, build_corvane, ensure_tools, median, par2, print_family_table,  # noqa: E402
-                      print_solver_table, run)
+                      print_peer_versions, print_solver_table, run)
 import lp_program  # noqa: E402
 from lp_program import FALSE, Program, answer_sets, candidate, is_answer_set  # noqa: E402
 
@@ -554,9 +555,10 @@ def summary(solvers, insts, results, errors, problems, timeout):
 
     print()
     print_solver_table([(n, outcomes(n)) for n in names], timeout)
+    peers = [s.name for s in solvers if s.kind == "cnf"]
+    print_peer_versions(peers)
     print()
     print_family_table(names, sorted({i.family for i in insts}), solver_par2)
-    peers = [s.name for s in solvers if s.kind == "cnf"]
     for ours in [s.name for s in solvers if s.kind == "lp"]:
         if peers:
             best = min(peers, key=solver_par2)
@@ -722,6 +724,38 @@ def tight_program(num_rules, seed):
     return prog, candidate(prog, [a for a in atoms if a in model])
 
 
+# Seconds a run may go on after its own time limit before it is killed.
+KILL_GRACE = 30
+
+# What --stats --verbose=2 makes Corvane print about a run, also when its time
+# limit stops it: seconds of reading, preprocessing and search, conflicts and
+# solver variables.
+RUN_FIGURES = {"read": r"^Reading\s*: ([0-9.]+)", "preprocessing": r"^Preprocessing: ([0-9.]+)",
+               "search": r"^Time\s*: [0-9.]+s \(Solving: ([0-9.]+)s",
+               "conflicts": r"^Conflicts\s*: ([0-9]+)", "variables": r"^Variables\s*: ([0-9]+)"}
+
+
+def run_figures(out):
+    """The figures of RUN_FIGURES in Corvane's output; None for one not printed."""
+    found = {}
+    for key, pattern in RUN_FIGURES.items():
+        m = re.search(pattern, out, re.M)
+        found[key] = float(m.group(1)) if m else None
+    return found
+
+
+def describe_figures(f):
+    def value(key, form):
+        return "?" if f[key] is None else form % f[key]
+
+    rate = ("?" if f["conflicts"] is None or not f["search"]
+            else "%.0f" % (f["conflicts"] / f["search"]))
+    return ("read %s s, preprocessed %s s, %s conflicts in %s s of search (%s per second) "
+            "on %s variables" % (value("read", "%.2f"), value("preprocessing", "%.2f"),
+                                 value("conflicts", "%d"), value("search", "%.2f"), rate,
+                                 value("variables", "%d")))
+
+
 def large_tight(args):
     prog, planted = tight_program(args.rules, 20261219)
     assert is_answer_set(prog, planted), "the planted answer set is none"
@@ -734,11 +768,17 @@ def large_tight(args):
     corvane = args.corvane or build_corvane()
     by_name = {n: a for a, n in prog.names.items()}
     failed = False
+    limit = int(math.ceil(args.timeout))
     for opts in [[]] + [v.split() for v in args.variant]:
-        r = run([corvane] + opts + [path], args.timeout)
+        # Corvane stops itself at its time limit and still prints its result
+        # and statistics; the kill after a grace period is for a run that hangs.
+        cmd = [corvane, "--stats", "--verbose=2", "--time-limit=%d" % limit] + opts + [path]
+        r = run(cmd, limit + KILL_GRACE)
         label = " ".join(["corvane"] + opts)
         if r.code is None:
-            print("%-30s timeout after %.0f s" % (label, args.timeout))
+            print("%-30s killed %d s after its time limit, peak %.1f MiB" % (
+                label, KILL_GRACE, r.peak / 1024.0))
+            failed = True
             continue
         status, names, why = corvane_answer(r.code, r.out, r.err)
         if status is None:
@@ -753,6 +793,7 @@ def large_tight(args):
             verdict, failed = ", WRONG: the program has an answer set", True
         print("%-30s %s in %.2f s CPU (%.2f s wall), peak %.1f MiB%s" % (
             label, status, r.cpu, r.wall, r.peak / 1024.0, verdict))
+        print("%-30s %s" % ("", describe_figures(run_figures(r.out))))
     if failed:
         sys.exit(1)
 
@@ -774,7 +815,9 @@ def main():
     ap.add_argument("--self-check", action="store_true",
                     help="check the generators on small sizes and print the instance sizes")
     ap.add_argument("--large-tight", action="store_true",
-                    help="Corvane's time and peak memory on one large tight program")
+                    help="Corvane's time, peak memory, read and preprocessing time and "
+                         "conflicts per second on one large tight program, --timeout being "
+                         "its --time-limit")
     ap.add_argument("--rules", type=int, default=200000)
     args = ap.parse_args()
     if args.self_check:

@@ -15,11 +15,11 @@ in the clauses, and compares Corvane's time and peak memory for
     (--pre: the run stops after preprocessing, which --sat-prepro=no keeps
     from eliminating variables as the configuration for CNF would).
 
-Each run is a process of its own, measured with /usr/bin/time (CPU time
-and maximum resident set size). Times are the least of --runs runs (the
-machine may be shared; the least is the one least disturbed; the program's
-random accesses to its graph suffer from a neighbour's cache traffic far
-more than the reader of a text), with the medians beside them.
+Each run is a process of its own, measured under GNU time by benchlib.run
+(CPU time and maximum resident set size). Times are the least of --runs
+runs (the machine may be shared; the least is the one least disturbed; the
+program's random accesses to its graph suffer from a neighbour's cache
+traffic far more than the reader of a text), with the medians beside them.
 
     bench/lp_read_bench.py [--vertices N] [--colours K] [--runs R (7)] [--corvane PATH]
 
@@ -30,11 +30,11 @@ import argparse
 import os
 import random
 import re
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_bench import ROOT, build_corvane, median  # noqa: E402
+import benchlib  # noqa: E402
+from benchlib import ROOT, build_corvane, median  # noqa: E402
 
 
 def generate(lp_path, cnf_path, vertices, colours, edges, seed):
@@ -85,16 +85,16 @@ def write_conflicting_copy(lp_path, copy_path):
 # Seconds a program run may take to read and prepare the program before the
 # search: the search of this problem does not end soon.
 READ_LIMIT = 5
+# Seconds after which a run counts as hanging.
+HANG_LIMIT = 300
 
 
 def run(cmd):
-    """Runs cmd under /usr/bin/time; returns (output, cpu seconds, peak MB)."""
-    p = subprocess.run(["/usr/bin/time", "-f", "TIME %U %S %M"] + cmd,
-                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    m = re.search(r"TIME ([0-9.]+) ([0-9.]+) ([0-9]+)", p.stderr)
-    if not m:
-        raise RuntimeError("no measurement:\n" + p.stderr)
-    return p.stdout, float(m.group(1)) + float(m.group(2)), int(m.group(3)) / 1024.0
+    """Runs cmd; returns (output, cpu seconds, peak MB)."""
+    r = benchlib.run(cmd, HANG_LIMIT)
+    if r.code is None:
+        raise RuntimeError("%s did not end within %d s" % (" ".join(cmd), HANG_LIMIT))
+    return r.out, r.cpu, r.peak / 1024.0
 
 
 def printed_time(out, label):

@@ -27,7 +27,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from benchlib import (cell, ROOT, build_corvane, ensure_packages, median, par2, print_family_table,  # noqa: E402
-                      print_solver_table, run)
+                      print_peer_versions, print_solver_table, run)
 
 SAT4J_JAR = "/usr/share/java/org.sat4j.pb.jar"
 FAMILIES = ("knapsack", "cover", "random", "equal", "pigeonhole")
@@ -365,9 +365,10 @@ def summary(solvers, insts, results, errors, problems, timeout):
     print()
     print_solver_table([(n, outcomes(n)) for n in names], timeout)
     print("wall-clock PAR-2: " + ", ".join("%s %.1f" % (n, solver_par2(n, clock=3)) for n in names))
+    peers = [n for n in names if not n.startswith("corvane")]
+    print_peer_versions(peers)
     print()
     print_family_table(names, [f for f in FAMILIES if any(i.family == f for i in insts)], solver_par2)
-    peers = [n for n in names if not n.startswith("corvane")]
     for ours in [n for n in names if n.startswith("corvane")]:
         for peer in peers:
             ratios = [max(results[ours][i.name][1], 0.01) / max(results[peer][i.name][1], 0.01)

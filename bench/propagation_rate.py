@@ -24,7 +24,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from benchlib import ROOT, build_corvane, ensure_tools, median, run  # noqa: E402
+from benchlib import ROOT, build_corvane, ensure_tools, median, print_peer_versions, run  # noqa: E402
 
 PATCH = os.path.join(ROOT, "bench", "propagation_counter.patch")
 SOURCES = ("CMakeLists.txt", "app", "program_opts", "vek_lib", "src", "include")
@@ -84,6 +84,7 @@ def main():
         print("median over %d instances: time %.2f, propagations %.2f, cost per propagation %.2f"
               % (len(rows), median([r[0] for r in rows]), median([r[1] for r in rows]),
                  median([r[2] for r in rows])))
+    print_peer_versions(["minisat"])
 
 
 if __name__ == "__main__":

@@ -2,7 +2,10 @@
 """Reading benchmark: generates (fixed seed) a CNF of about 5 million clauses
 and compares Corvane's time to read and set it up (the "Reading" and
 "Preprocessing" lines of --verbose=2) with minisat's parse time (-verb=1).
-Each run is stopped when the search starts: only the time before it counts.
+Corvane runs with --sat-prepro=no: the configuration for CNF would
+otherwise eliminate variables before the search, which is solving work
+that minisat's parse time does not contain either. Each run is stopped when
+the search starts: only the time before it counts.
 
     bench/reading_bench.py [--clauses N] [--runs R]
 """
@@ -15,7 +18,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from benchlib import build_corvane, ensure_tools, median  # noqa: E402
+from benchlib import build_corvane, ensure_tools, median, print_peer_versions  # noqa: E402
 
 
 def generate(path, num_vars, num_clauses, seed):
@@ -51,7 +54,7 @@ def stream_until(cmd, pattern):
 
 
 def corvane_setup_time(corvane, path):
-    out = stream_until([corvane, "--verbose=2", path], r"Solving")
+    out = stream_until([corvane, "--verbose=2", "--sat-prepro=no", path], r"Solving")
     read = re.search(r"Reading\s*: ([0-9.]+)", out)
     prep = re.search(r"Preprocessing: ([0-9.]+)", out)
     if not read or not prep:
@@ -85,6 +88,7 @@ def main():
     print("corvane read + setup: median %.2f s  (%s)" % (median(ours), " ".join("%.2f" % t for t in ours)))
     print("minisat parse:        median %.2f s  (%s)" % (median(theirs), " ".join("%.2f" % t for t in theirs)))
     print("ratio corvane/minisat: %.2f" % (median(ours) / max(median(theirs), 1e-9)))
+    print_peer_versions(["minisat"])
 
 
 if __name__ == "__main__":

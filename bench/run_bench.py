@@ -33,7 +33,8 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from benchlib import ROOT, build_corvane, ensure_tools, median, par2, print_solver_table, run  # noqa: E402
+from benchlib import (ROOT, build_corvane, ensure_tools, median, par2, print_peer_versions,  # noqa: E402
+                      print_solver_table, run)
 import cnf_families  # noqa: E402
 
 # The conflict count each solver prints: Corvane with --stats, MiniSat at
@@ -168,6 +169,7 @@ def main():
     peer_names = [n for n, _ in solvers if not n.startswith("corvane")]
     print()
     print_solver_table([(name, list(results[name].values())) for name, _ in solvers], args.timeout)
+    print_peer_versions(peers)
 
     print()
     for config, _ in configs:

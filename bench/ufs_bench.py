@@ -33,7 +33,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from benchlib import build_corvane, ensure_tools, run  # noqa: E402
+from benchlib import build_corvane, ensure_tools, print_peer_versions, run  # noqa: E402
 
 RING_SIZES = (35000, 70000, 140000)
 RING_SUPPORTS = 16
@@ -239,6 +239,7 @@ def bench_hamilton(corvane, peers, timeout, tmp):
     for sname, _ in solvers:
         solved = sum(1 for st, _ in results[sname].values() if st)
         print("%-14s %4d/%-3d %10.2f" % (sname, solved, len(instances), par2(sname)))
+    print_peer_versions(peers)
     cnf_peers = [s for s, _ in solvers if not s.startswith("corvane")]
     if cnf_peers:
         best = min(cnf_peers, key=par2)

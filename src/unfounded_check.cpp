@@ -380,7 +380,12 @@ uint32 DefaultUnfoundedCheck::addBody(ProgramBuilder& prg, PrgBodyNode& b, InitS
             g->pw[k] = UfsAggregate::Element{preds[k]->lit, x.preds[k].weight, 0};
             addWatch(~preds[k]->lit, g, 2 * k);
         }
-        for (uint32 k = 0; k != g->numExt; ++k) addWatch(~g->ext[k].lit, g, 2 * k + 1);
+        // An element outside the component may occur in no other constraint;
+        // frozen, it keeps a value in the search that the watch reports.
+        for (uint32 k = 0; k != g->numExt; ++k) {
+            addWatch(~g->ext[k].lit, g, 2 * k + 1);
+            solver_->setFrozen(g->ext[k].lit.var(), true);
+        }
         node = g;
     } else {
         node = new (arena_.allocate(sizeof(UfsNormal))) UfsNormal(b.literal(), b.scc(), unsourced);

@@ -20,14 +20,14 @@ int sampleSize() { return oracle::sampleSize("CORVANE_LP_PROGRAMS", 3000); }
 
 // Programs of every rule type with the features that simplification and
 // preprocessing treat specially; unless tight programs are asked for, three
-// in four may have positive loops and half get planted ones. For optimization, tight programs with
-// one to three priority levels of minimize statements (negative and
-// duplicate literals, zero weights).
+// in four may have positive loops and half get planted ones. For
+// optimization, programs of the same kinds with one to three priority levels
+// of minimize statements (negative and duplicate literals, zero weights).
 enum class Programs { any, tight, optimize };
 oracle::Program makeProgram(uint32_t index, Programs kind = Programs::any) {
     const bool optimize = kind == Programs::optimize;
     oracle::Rng rng(optimize ? 15485863u * index + 5u : 104729u * index + 3u);
-    const bool planted = kind == Programs::any && index % 4 >= 2;
+    const bool planted = kind != Programs::tight && index % 4 >= 2;
     oracle::LpGenOptions o;
     o.atoms = rng.range(2, planted ? 6 : 10);
     o.rings = planted ? 3 : 0;
@@ -39,8 +39,7 @@ oracle::Program makeProgram(uint32_t index, Programs kind = Programs::any) {
     o.zeroWeights = rng.range(0, 2) == 0;
     o.duplicateAtoms = rng.range(0, 2) == 0;
     o.headsInBodies = rng.range(0, 2) == 0;
-    o.tight = kind != Programs::any || index % 4 == 0;
-    o.rings = planted ? 3 : 0;
+    o.tight = kind == Programs::tight || index % 4 == 0;
     o.constraints = rng.range(0, 2);
     o.computeAtoms = rng.range(0, 2);
     if (optimize) o.minimizeLevels = rng.range(1, 3);
@@ -95,9 +94,15 @@ const OptionSet kOptionSets[] = {
     {"SaveProgressAll", {"--save-progress=all"}},
 };
 
+// Whether positive loops of the job's program survived preprocessing, so
+// that the unfounded-set check had to run.
+bool loopsSurvived(const Job& job) {
+    const uint32 sccs = job.facade.api() ? job.facade.api()->stats().sccs : 0;
+    return sccs != 0 && sccs != PrgNode::noScc;
+}
+
 // Runs p under args and compares its answer sets with brute force; loops
-// tells whether positive loops survived preprocessing, so that the
-// unfounded-set check had to run. Returns the mismatch, or "" when there is
+// tells whether loopsSurvived. Returns the mismatch, or "" when there is
 // none.
 std::string compareWithOracle(const oracle::Program& p, std::vector<std::string> args,
                               bool& loops) {
@@ -107,8 +112,7 @@ std::string compareWithOracle(const oracle::Program& p, std::vector<std::string>
     args.push_back("0");
     if (!job.configure(args)) return "options rejected: " + job.messages.error;
     job.run(text);
-    const uint32 sccs = job.facade.api() ? job.facade.api()->stats().sccs : 0;
-    loops = sccs != 0 && sccs != PrgNode::noScc;
+    loops = loopsSurvived(job);
     std::vector<std::set<std::string>> got = job.namedModels;
     std::sort(got.begin(), got.end());
     const std::vector<oracle::NameSet> want = oracle::namedSets(p, oracle::answerSets(p));
@@ -141,7 +145,7 @@ TEST_P(LpDifferential, AnswerSetsEqualBruteForce) {
 // and the last is the optimum; with all optima, the models of the optimum
 // are exactly the optimal answer sets.
 TEST_P(LpDifferential, OptimaEqualBruteForce) {
-    int mismatches = 0, optimized = 0;
+    int mismatches = 0, optimized = 0, withLoops = 0;
     for (int i = 0; i != sampleSize(); ++i) {
         const oracle::Program p = makeProgram(static_cast<uint32_t>(i), Programs::optimize);
         const std::string text = oracle::toLparse(p);
@@ -150,6 +154,7 @@ TEST_P(LpDifferential, OptimaEqualBruteForce) {
         Job job;
         ASSERT_TRUE(job.configure(GetParam().args)) << job.messages.error;
         job.run(text);
+        withLoops += loopsSurvived(job);
         const std::vector<std::vector<int64_t>>& c = job.costs;
         if (job.facade.more()) why = "search incomplete";
         for (size_t k = 1; k < c.size() && why.empty(); ++k) {
@@ -178,6 +183,8 @@ TEST_P(LpDifferential, OptimaEqualBruteForce) {
         }
     }
     EXPECT_GT(optimized, sampleSize() / 3);
+    EXPECT_GT(withLoops, sampleSize() / 20);
+    RecordProperty("withLoops", withLoops);
 }
 
 // Each projection of the answer sets onto the visible named atoms is
@@ -389,6 +396,16 @@ std::vector<Regression> regressions() {
              basic(1, {}, {4})});
     lost.computeNeg = {1, 6};
     out.push_back({"aggregate element lost in a failed-literal test", {"--lookahead=atom"}, lost});
+    // 3 :- 1 [not 2=1, 2=1]. 2 :- 1{4, 3}. {4} :- 5. 4 :- not 1. 1 :- not 4.:
+    // the loop {2, 3} holds only through 4, an element of the aggregate that
+    // occurs in no other constraint. Variable elimination may remove 4; the
+    // check would then never see it false and keep the loop without support.
+    const Program element =
+        withAtoms(5, {weight(3, 1, {{2, 1}}, {{2, 1}}), cardinality(2, 1, {4, 3}), choice({4}, {5}),
+                      basic(4, {}, {1}), basic(1, {}, {4})});
+    out.push_back({"aggregate element eliminated by the SAT preprocessor",
+                   {"--sat-prepro=20,25,120"},
+                   element});
     return out;
 }
 
