@@ -18,7 +18,6 @@ struct Messages {
 // The options every application has: input files, verbosity, help, version.
 struct GenericOptions {
     void initOptions(ProgramOptions::OptionGroup& visible, ProgramOptions::OptionGroup& hidden);
-    void addDefaults(std::string&) {}
 
     std::vector<std::string> input;
     int verbose = 0;

@@ -113,14 +113,12 @@ public:
 
     Result result() const { return result_; }
     State state() const { return state_; }
-    uint32 step() const { return step_; }
     // The search stopped early: further models may exist.
     bool more() const { return more_; }
     // The builder of a logic program, null for other input.
     ProgramBuilder* api() const { return api_.get(); }
     // Hands the builder to the caller, who then owns it.
     ProgramBuilder* releaseApi() { return api_.release(); }
-    const BreltConfig& config() const { return *config_; }
     Input::Format format() const { return input_->format(); }
 
     void reportModel(const Solver& s, const Enumerator& e) override;

@@ -27,8 +27,6 @@ class CBConsequences : public Enumerator {
 public:
     explicit CBConsequences(Consequences_t::Type t, Report* r = nullptr);
 
-    Consequences_t::Type consequenceType() const { return consType; }
-
     void doInit(Solver& s) override;
     bool backtrack(Solver& s) override;
     void updateModel(Solver& s) override;

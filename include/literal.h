@@ -41,7 +41,6 @@ public:
         p.rep_ = rep;
         return p;
     }
-    static Literal fromIndex(uint32 idx) { return fromRep(idx << 1); }
 
     Var var() const { return rep_ >> 2; }
     bool sign() const { return (rep_ & 2u) != 0; }

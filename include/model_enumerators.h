@@ -21,7 +21,6 @@ public:
 
     // Discards the projected variables; with on, projection starts anew.
     void setEnableProjection(bool on);
-    bool projectionEnabled() const { return projectVars != nullptr; }
     // The projected variables (ascending, never empty after init); null
     // without projection.
     const VarVec* projectedVars() const { return projectVars; }

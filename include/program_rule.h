@@ -45,7 +45,6 @@ public:
 
     uint8 operator[](Var v) const { return v < state_.size() ? state_[v] : uint8(0); }
     bool inBody(Literal p) const { return ((*this)[p.var()] & litFlag(p)) != 0; }
-    bool inHead(Var v) const { return ((*this)[v] & headFlag) != 0; }
     void set(Var v, uint8 f) {
         if (v >= state_.size()) state_.resize(v + 1, 0);
         state_[v] |= f;

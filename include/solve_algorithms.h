@@ -22,7 +22,6 @@ public:
         Report(const Report&) = delete;
         Report& operator=(const Report&) = delete;
         virtual ~Report();
-        virtual void reportStatus(const Solver& s, uint64 a, uint32 b);
         virtual void reportModel(const Solver& s, const Enumerator& e) = 0;
         // complete: no further model exists.
         virtual void reportSolution(const Solver& s, const Enumerator& e, bool complete) = 0;

@@ -27,8 +27,7 @@ BadOptionName::BadOptionName(const std::string& name)
     : std::logic_error("bad option name: " + name) {}
 
 DuplicateOption::DuplicateOption(const std::string& caption, const std::string& name)
-    : std::logic_error(caption + " - " + "Duplicate Option: '" + name + "'"), name_(name),
-      caption_(caption) {}
+    : std::logic_error(caption + " - " + "Duplicate Option: '" + name + "'") {}
 
 MultipleOccurences::MultipleOccurences(const std::string& name)
     : std::logic_error("multiple occurences: Option '" + name + "'") {}

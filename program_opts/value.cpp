@@ -41,11 +41,6 @@ std::string toLower(std::string text) {
     return text;
 }
 
-std::string toUpper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool parseValue(const std::string& text, bool& out) {
     std::string t = toLower(text);
     if (t.empty() || t == "true" || t == "1" || t == "yes" || t == "on") {

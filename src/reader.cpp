@@ -121,6 +121,4 @@ MinimizeConstraint* StreamInput::getMinimize(Solver& s, ProgramBuilder* api, boo
     return m;
 }
 
-void StreamInput::getAssumptions(LitVec&) {}
-
 } // namespace Brelt

@@ -46,7 +46,6 @@ bool precycleStep(int& pc) {
 // ---------------------------------------------------------------- Enumerator
 
 Enumerator::Report::~Report() {}
-void Enumerator::Report::reportStatus(const Solver&, uint64, uint32) {}
 
 Enumerator::Enumerator(Report* r)
     : numModels(1), report(r), mini(nullptr), activeLevel(0), restartOnModel(false) {}
