@@ -425,11 +425,11 @@ TEST(BreltOptionsMappers, WordOptions) {
     };
     const Family kFamilies[] = {
         {std::begin(kTransExt), std::end(kTransExt),
-         [](TestApp& a) { return a.config.api.transExt; }, "trans-ext"},
+         [](TestApp& a) { return int(a.config.api.transExt); }, "trans-ext"},
         {std::begin(kLoops), std::end(kLoops),
-         [](TestApp& a) { return a.config.api.reasonStrategy; }, "loops"},
+         [](TestApp& a) { return int(a.config.api.reasonStrategy); }, "loops"},
         {std::begin(kLookahead), std::end(kLookahead),
-         [](TestApp& a) { return a.config.heuristic.lookahead; }, "lookahead"},
+         [](TestApp& a) { return int(a.config.heuristic.lookahead); }, "lookahead"},
         {std::begin(kStrengthen), std::end(kStrengthen),
          [](TestApp& a) { return int(a.strategies().cflMinAntes); }, "strengthen"},
     };
