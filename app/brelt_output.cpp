@@ -20,8 +20,7 @@ void OutputFormat::printConsequences(const Solver& s, const Enumerator&) {
     std::fputs(model, out);
     if (const AtomIndex* index = s.strategies.symTab) {
         for (const AtomIndex::value_type& e : *index) {
-            if (e.second.lit.flagged())
-                std::fprintf(out, "%s%s ", e.second.name.c_str(), atomSuffix);
+            if (e.second.consequence) std::fprintf(out, "%s%s ", e.second.name.c_str(), atomSuffix);
         }
     }
     std::fputs("\n", out);
@@ -69,7 +68,7 @@ AspOutput::AspOutput(bool a_asp09, FILE* a_out) : OutputFormat(a_out), asp09(a_a
 void AspOutput::printModel(const Solver& s, const Enumerator&) {
     if (const AtomIndex* index = s.strategies.symTab) {
         for (const AtomIndex::value_type& e : *index) {
-            if (!e.second.name.empty() && s.isTrue(e.second.lit.unflagged())) {
+            if (!e.second.name.empty() && s.isTrue(e.second.lit)) {
                 std::fprintf(out, "%s%s ", e.second.name.c_str(), atomSuffix);
             }
         }

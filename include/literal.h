@@ -30,8 +30,10 @@ const ValueRep value_true = 1;
 const ValueRep value_false = 2;
 
 // Literal word: bits 2-31 variable, bit 1 sign (1 = negative), bit 0 flag.
-// The flag is 0 in every literal handed between components; only a clause
-// uses it inside its own array to mark watched positions and end markers.
+// The flag is 0 in every literal handed between components, the symbol table
+// included. Only a constraint or propagator sets it, in literals it stores
+// for itself: clauses and loop formulas mark watched positions and end
+// markers, the lookahead the variables it tests both ways.
 class Literal {
 public:
     Literal() : rep_(0) {}

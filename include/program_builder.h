@@ -25,6 +25,8 @@ public:
         explicit Atom(const std::string& n = std::string()) : name(n), lit(negLit(sentVar)) {}
         std::string name;
         Literal lit;
+        // The consequence mark of CBConsequences; it fills padding after lit.
+        bool consequence = false;
     };
     typedef std::pair<Var, Atom> value_type;
     // A deque: the table grows by blocks, without copying it on the way.

@@ -32,12 +32,8 @@ void CBConsequences::doInit(Solver& s) {
     }
     for (AtomIndex::iterator it = index->curBegin(); it != index->end(); ++it) {
         if (it->second.name.empty()) continue;
-        Literal& p = it->second.lit;
-        s.setFrozen(p.var(), true);
-        if (consType == Consequences_t::cautious)
-            p.flag();
-        else
-            p.unflag();
+        s.setFrozen(it->second.lit.var(), true);
+        it->second.consequence = consType == Consequences_t::cautious;
     }
 }
 
@@ -57,17 +53,17 @@ void CBConsequences::updateModel(Solver& s) {
     AtomIndex& index = *s.strategies.symTab;
     for (AtomIndex::iterator it = index.curBegin(); it != index.end(); ++it) {
         if (it->second.name.empty()) continue;
-        Literal& mark = it->second.lit;
-        const Literal p = mark.unflagged();
+        bool& mark = it->second.consequence;
+        const Literal p = it->second.lit;
         if (consType == Consequences_t::cautious) {
-            if (!mark.flagged()) continue;
+            if (!mark) continue;
             if (s.isFalse(p))
-                mark.unflag();
+                mark = false;
             else
                 add(s, p);
         } else if (s.isTrue(p)) {
-            mark.flag();
-        } else if (!mark.flagged()) {
+            mark = true;
+        } else if (!mark) {
             add(s, ~p);
         }
     }

@@ -46,7 +46,7 @@ std::set<std::string> Job::markedNames() const {
     std::set<std::string> names;
     if (const AtomIndex* index = solver.strategies.symTab) {
         for (const AtomIndex::value_type& a : *index) {
-            if (a.second.lit.flagged()) names.insert(a.second.name);
+            if (a.second.consequence) names.insert(a.second.name);
         }
     }
     return names;
@@ -63,7 +63,7 @@ void Job::event(BreltFacade::Event e, BreltFacade&) {
     std::set<std::string> names;
     if (const AtomIndex* index = solver.strategies.symTab) {
         for (const AtomIndex::value_type& a : *index) {
-            if (!a.second.name.empty() && solver.isTrue(a.second.lit.unflagged())) {
+            if (!a.second.name.empty() && solver.isTrue(a.second.lit)) {
                 names.insert(a.second.name);
             }
         }
