@@ -19,11 +19,8 @@ bool setUp(Solver& s, Var_t::Value kind, uint32 numVars, const Clauses& clauses,
     s.strategies.setHeuristic(h);
     for (uint32 v = 0; v != numVars; ++v) s.addVar(kind);
     s.startAddConstraints();
-    ClauseCreator cc(&s);
     for (const std::vector<int>& c : clauses) {
-        cc.start();
-        for (int x : c) cc.add(lit(x));
-        if (!cc.end()) return false;
+        if (!addClause(s, c)) return false;
     }
     return s.endAddConstraints();
 }
