@@ -679,12 +679,9 @@ TEST_F(LookbackSearch, EnumeratesEveryModelExactlyOnce) {
 // ---------------------------------------------------------------------------
 // The corvane executable with the heuristic options
 
-#ifdef CORVANE_BIN
+using LookbackCli = cli::ExecutableTest;
 
-using cli::Outcome;
-using cli::runCorvane;
-
-TEST(LookbackCli, EnumerationWithEachHeuristicIsExact) {
+TEST_F(LookbackCli, EnumerationWithEachHeuristicIsExact) {
     const std::vector<std::vector<std::string>> optionSets = {
         {"--heuristic=vsids"},
         {"--heuristic=vmtf"},
@@ -700,7 +697,7 @@ TEST(LookbackCli, EnumerationWithEachHeuristicIsExact) {
         for (std::vector<std::string> args : optionSets) {
             SCOPED_TRACE(::testing::Message() << args[0] << " " << args.size() << "\n" << dimacs);
             args.insert(args.begin(), {"-n", "0"});
-            Outcome r = runCorvane(args, dimacs);
+            cli::Outcome r = cli::runCorvane(args, dimacs);
             ASSERT_EQ(r.exitCode, expected.empty() ? 20 : 10) << r.out;
             std::vector<uint64_t> got = cli::printedMasks(r.out, vars);
             std::sort(got.begin(), got.end());
@@ -708,8 +705,6 @@ TEST(LookbackCli, EnumerationWithEachHeuristicIsExact) {
         }
     }
 }
-
-#endif
 
 } // namespace
 } // namespace Brelt

@@ -110,8 +110,9 @@ TEST(ProgramWriter, WrittenProgramsKeepTheNamedAnswerSets) {
     }
 }
 
-#ifdef CORVANE_BIN
-TEST(ProgramWriter, PreOptionOfTheExecutable) {
+using ProgramWriterCli = cli::ExecutableTest;
+
+TEST_F(ProgramWriterCli, PreOptionOfTheExecutable) {
     const WriterCase& c = kCases[2];
     cli::Outcome r = cli::runCorvane({"--pre"}, c.input);
     EXPECT_EQ(r.exitCode, 0);
@@ -129,4 +130,3 @@ TEST(ProgramWriter, PreOptionOfTheExecutable) {
               std::string::npos)
         << r.out;
 }
-#endif

@@ -20,11 +20,9 @@ namespace cli {
 #define CORVANE_BIN_PATH "/nonexistent/corvane"
 #endif
 
-bool available() {
-#ifdef CORVANE_BIN
-    return true;
-#else
-    return false;
+void ExecutableTest::SetUp() {
+#ifndef CORVANE_BIN
+    GTEST_SKIP() << "corvane executable not built";
 #endif
 }
 
