@@ -1,6 +1,9 @@
 #ifndef BRELT_APP_APP_OPTIONS_H
 #define BRELT_APP_APP_OPTIONS_H
 
+// The command-line front end every application shares: generic options,
+// validation messages and the parse sequence.
+
 #include "program_opts/program_options.h"
 
 #include <string>

@@ -1,3 +1,7 @@
+// The solving facade: checks the configuration, creates the enumerator and
+// the heuristic, reads the input, preprocesses a program and solves,
+// reporting every phase and model to the callback.
+
 #include "brelt_facade.h"
 
 #include "cb_enumerator.h"

@@ -1,6 +1,9 @@
 #ifndef BRELT_APP_BRELT_FACADE_H
 #define BRELT_APP_BRELT_FACADE_H
 
+// The solving facade: the configuration of one job and the phases read,
+// preprocess and solve through which the application drives it.
+
 #include "lookahead.h"
 #include "program_builder.h"
 #include "reader.h"

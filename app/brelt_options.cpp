@@ -1,3 +1,7 @@
+// The solver's option table: declarations and help texts, the mappers that
+// turn option texts into settings, the default command line, the checks
+// after parsing and the configurations.
+
 #include "brelt_options.h"
 
 #include "brelt_facade.h"

@@ -1,6 +1,9 @@
 #ifndef BRELT_APP_BRELT_OPTIONS_H
 #define BRELT_APP_BRELT_OPTIONS_H
 
+// The solver's option table: the options, the mappers of their texts and
+// the configurations (classic, sat) that set their defaults.
+
 #include "app_options.h"
 #include "lookahead.h"
 #include "program_builder.h"

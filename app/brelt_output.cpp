@@ -1,3 +1,6 @@
+// Output formats: the ASP, SAT-competition and PB-competition styles of
+// models, consequences, optimization values, results and statistics.
+
 #include "brelt_output.h"
 
 #include "minimize_constraint.h"

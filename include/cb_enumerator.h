@@ -1,6 +1,8 @@
 #ifndef BRELT_CB_ENUMERATOR_H
 #define BRELT_CB_ENUMERATOR_H
 
+// The enumerator of brave and cautious consequences (--brave, --cautious).
+
 #include "solve_algorithms.h"
 
 namespace Brelt {

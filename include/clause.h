@@ -1,6 +1,9 @@
 #ifndef BRELT_CLAUSE_H
 #define BRELT_CLAUSE_H
 
+// Clauses, the bulk of every problem: the creator through which each clause
+// enters the solver, and the constraint of clauses of more than three literals.
+
 #include "constraint.h"
 
 namespace Brelt {

@@ -1,6 +1,8 @@
 #ifndef BRELT_INTERRUPT_H
 #define BRELT_INTERRUPT_H
 
+// The request to stop that signal handlers set and the engine polls.
+
 #include <csignal>
 #include <exception>
 

@@ -1,6 +1,9 @@
 #ifndef BRELT_LITERAL_H
 #define BRELT_LITERAL_H
 
+// The engine's basic values: integer types, variables, literals, truth values
+// and weighted literals.
+
 #include "vek_lib/pod_vector.h"
 
 #include <cstdint>

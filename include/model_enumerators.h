@@ -1,6 +1,8 @@
 #ifndef BRELT_MODEL_ENUMERATORS_H
 #define BRELT_MODEL_ENUMERATORS_H
 
+// Enumerators of several models, with and without projection.
+
 #include "clause.h"
 #include "solve_algorithms.h"
 

@@ -1,6 +1,10 @@
 #ifndef BRELT_PROGRAM_BUILDER_H
 #define BRELT_PROGRAM_BUILDER_H
 
+// The program builder: a logic program is collected here rule by rule as a
+// graph of atoms and bodies, with its symbol table and statistics, then
+// preprocessed and translated into the solver's constraints.
+
 #include "program_rule.h"
 
 #include <deque>

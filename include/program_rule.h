@@ -1,6 +1,9 @@
 #ifndef BRELT_PROGRAM_RULE_H
 #define BRELT_PROGRAM_RULE_H
 
+// A rule of a logic program as it is read, and its simplification before it
+// enters the program builder.
+
 #include "literal.h"
 
 namespace Brelt {

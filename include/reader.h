@@ -1,6 +1,9 @@
 #ifndef BRELT_READER_H
 #define BRELT_READER_H
 
+// The input side: read errors, the buffered character source of the readers,
+// format detection and the Input that reads a problem into the solver.
+
 #include "constraint.h"
 
 #include <iosfwd>

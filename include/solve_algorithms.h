@@ -1,6 +1,9 @@
 #ifndef BRELT_SOLVE_ALGORITHMS_H
 #define BRELT_SOLVE_ALGORITHMS_H
 
+// The solve loop: the enumerator through which models leave the search, the
+// solve parameters, the restart sequences, and solve itself.
+
 #include "constraint.h"
 
 namespace Brelt {

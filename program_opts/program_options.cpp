@@ -1,3 +1,6 @@
+// The option library: its errors, options and groups, parsing of the command
+// line and of option files, and storing with defaults.
+
 #include "program_opts/program_options.h"
 
 #include <cstring>

@@ -1,6 +1,10 @@
 #ifndef PROGRAM_OPTS_PROGRAM_OPTIONS_H
 #define PROGRAM_OPTS_PROGRAM_OPTIONS_H
 
+// The option library: options in named groups, parsing of the command line
+// and of option files, the stored values and the help text. It knows nothing
+// of solving.
+
 #include "program_opts/value.h"
 
 #include <cstddef>

@@ -1,3 +1,6 @@
+// The built-in conversions of option texts into bools, numbers, strings,
+// lists and pairs.
+
 #include "program_opts/value.h"
 
 #include <algorithm>

@@ -1,6 +1,9 @@
 #ifndef PROGRAM_OPTS_VALUE_H
 #define PROGRAM_OPTS_VALUE_H
 
+// Typed option values: the storage an option writes into and the built-in
+// conversions of option texts.
+
 #include <memory>
 #include <string>
 #include <utility>

@@ -1,3 +1,7 @@
+// The consequence enumerator: after each model it updates the marks in the
+// symbol table and adds one nogood that demands a model changing them; when
+// no such model is left, the marks are the consequences.
+
 #include "cb_enumerator.h"
 
 #include "clause.h"

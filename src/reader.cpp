@@ -1,3 +1,7 @@
+// What all input formats share: the buffered character source with its line
+// count, read errors, format detection by the first character, and
+// StreamInput, which runs the reader of the format.
+
 #include "reader.h"
 
 #include "dimacs_reader.h"

@@ -1,3 +1,7 @@
+// The solver's option table: help text and default command line, defaults of
+// options not given, error texts, the mappers of the option texts and the
+// checks after parsing.
+
 #include "app_options.h"
 #include "brelt_facade.h"
 #include "brelt_options.h"

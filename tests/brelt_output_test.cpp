@@ -1,3 +1,6 @@
+// The output formats: model, consequence, optimization, result and
+// statistics lines in the ASP, SAT and PB styles, each against its exact text.
+
 #include "brelt_output.h"
 #include "minimize_constraint.h"
 #include "program_builder.h"

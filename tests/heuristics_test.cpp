@@ -1,3 +1,7 @@
+// The random generator, first and random selection, the MOMS score and
+// Berkmin: their rules on hand-made states, and Berkmin's search against
+// brute force.
+
 #include "clause.h"
 #include "heuristics.h"
 #include "solver.h"

@@ -1,3 +1,7 @@
+// Failed-literal detection and the unit heuristic: failed literals are
+// fixed, decisions follow the scores, and the fallback takes over once the
+// limit of lookahead decisions is used up.
+
 #include "clause.h"
 #include "lookahead.h"
 #include "solver.h"

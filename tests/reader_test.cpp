@@ -1,3 +1,7 @@
+// The input side: the character source, read-error texts, format detection,
+// the DIMACS reader (layout, duplicates, pure literals, errors) and
+// StreamInput.
+
 #include "dimacs_reader.h"
 #include "minimize_constraint.h"
 #include "reader.h"

@@ -1,3 +1,7 @@
+// Runs corvane in child processes, several at a time: standard input from a
+// file, output into scratch files, a signal after a delay, an address-space
+// limit, a kill after two minutes; and reads the printed models.
+
 #include "support/cli_runner.h"
 
 #include <chrono>

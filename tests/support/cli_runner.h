@@ -2,7 +2,8 @@
 #define CORVANE_TESTS_CLI_RUNNER_H
 
 // Runs the built corvane executable for end-to-end tests and reads what it
-// printed, independently of the solver's code.
+// printed, independently of the solver's code; its fixture skips those
+// tests in a build without the executable.
 
 #include "support/cnf_oracle.h"
 

@@ -1,3 +1,7 @@
+// The in-process solving job of the tests: the option table, the stream
+// reader and the facade driven as the application drives them, with every
+// model recorded.
+
 #include "support/solve_job.h"
 
 #include "heuristics.h"
