@@ -1,3 +1,5 @@
+// The alarm of the time limit, over POSIX alarm and SIGALRM.
+
 #include "alarm.h"
 
 #include <csignal>

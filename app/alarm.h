@@ -1,6 +1,8 @@
 #ifndef APP_ALARM_H
 #define APP_ALARM_H
 
+// The alarm of the time limit, over POSIX alarm and SIGALRM.
+
 namespace Brelt {
 
 typedef void (*AlarmHandler)(int);

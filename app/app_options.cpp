@@ -1,3 +1,7 @@
+// The parse sequence of an application's options, which turns every
+// exception into the error text, the generic options, and the parsers of
+// positional arguments and verbosity.
+
 #include "app_options.h"
 
 #include <exception>

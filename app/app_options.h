@@ -1,6 +1,9 @@
 #ifndef BRELT_APP_APP_OPTIONS_H
 #define BRELT_APP_APP_OPTIONS_H
 
+// The command-line front end every application shares: generic options,
+// validation messages and the parse sequence.
+
 #include "program_opts/program_options.h"
 
 #include <string>
@@ -18,7 +21,6 @@ struct Messages {
 // The options every application has: input files, verbosity, help, version.
 struct GenericOptions {
     void initOptions(ProgramOptions::OptionGroup& visible, ProgramOptions::OptionGroup& hidden);
-    void addDefaults(std::string&) {}
 
     std::vector<std::string> input;
     int verbose = 0;

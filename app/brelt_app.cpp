@@ -1,3 +1,7 @@
+// The corvane application: options, the run from input to exit code, the
+// facade's callbacks that print models, the result block, lemma files, and
+// the signal handlers and time limit that cut a run short.
+
 #include "brelt_app.h"
 
 #include "alarm.h"

@@ -1,6 +1,8 @@
 #ifndef BRELT_APP_BRELT_APP_H
 #define BRELT_APP_BRELT_APP_H
 
+// The corvane application, the object that main runs.
+
 #include "app_options.h"
 #include "brelt_facade.h"
 #include "brelt_options.h"

@@ -1,3 +1,7 @@
+// The solving facade: checks the configuration, creates the enumerator and
+// the heuristic, reads the input, preprocesses a program and solves,
+// reporting every phase and model to the callback.
+
 #include "brelt_facade.h"
 
 #include "cb_enumerator.h"
@@ -60,9 +64,8 @@ DecisionHeuristic* HeuristicOptions::createHeuristic() const {
         throw BreltError("Heuristic '" + name + "' is not available in this build");
     }
     // "unit" is the lookahead itself, so it is wrapped whatever the lookahead type.
-    if (lookahead == 3 && initialLookahead == -1 && h) return h.release();
-    return new UnitHeuristic(static_cast<Lookahead::Type>(lookahead), nant, h.release(),
-                             initialLookahead);
+    if (lookahead == Lookahead::no && initialLookahead == -1 && h) return h.release();
+    return new UnitHeuristic(lookahead, nant, h.release(), initialLookahead);
 }
 
 Enumerator* EnumerateOptions::createEnumerator() const {
@@ -84,12 +87,9 @@ Enumerator* EnumerateOptions::createEnumerator() const {
 
 ProgramBuilder* ApiOptions::createApi(AtomIndex& index) const {
     std::unique_ptr<ProgramBuilder> api(new ProgramBuilder());
-    DefaultUnfoundedCheck* ufs =
-        suppModels
-            ? nullptr
-            : new DefaultUnfoundedCheck(DefaultUnfoundedCheck::ReasonStrategy(reasonStrategy));
+    DefaultUnfoundedCheck* ufs = suppModels ? nullptr : new DefaultUnfoundedCheck(reasonStrategy);
     api->startProgram(index, ufs, static_cast<uint32>(eqIters));
-    api->setExtendedRuleMode(ProgramBuilder::ExtendedRuleMode(transExt));
+    api->setExtendedRuleMode(transExt);
     return api.release();
 }
 
@@ -133,10 +133,10 @@ void BreltFacade::validateWeak() {
     }
     HeuristicOptions& h = cfg.heuristic;
     if (h.name != "unit") {
-        if (h.initialLookahead != -1 && h.lookahead == 3) h.lookahead = 0;
-    } else if (h.lookahead == 3) {
+        if (h.initialLookahead != -1 && h.lookahead == Lookahead::no) h.lookahead = Lookahead::atom;
+    } else if (h.lookahead == Lookahead::no) {
         warning("Unit-heuristic implies lookahead. Forcing atom-lookahead!");
-        h.lookahead = 0;
+        h.lookahead = Lookahead::atom;
     } else if (h.initialLookahead != -1) {
         warning("Unit-heuristic implies lookahead. Ignoring 'initial-lookahead'!");
         h.initialLookahead = -1;

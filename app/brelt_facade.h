@@ -1,8 +1,14 @@
 #ifndef BRELT_APP_BRELT_FACADE_H
 #define BRELT_APP_BRELT_FACADE_H
 
+// The solving facade: the configuration of one job and the phases read,
+// preprocess and solve through which the application drives it.
+
+#include "lookahead.h"
+#include "program_builder.h"
 #include "reader.h"
 #include "solve_algorithms.h"
+#include "unfounded_check.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,13 +20,14 @@ namespace Brelt {
 class Solver;
 class AtomIndex;
 class MinimizeConstraint;
-class ProgramBuilder;
 
 // Options of the logic-program front end.
 struct ApiOptions {
-    int transExt = 0;       // extended-rule mode of the program builder (0 = keep all)
-    int reasonStrategy = 0; // loop-formula representation of the unfounded-set check
-    int eqIters = 5;        // equivalence preprocessing: -1 to fixpoint, 0 off, else iterations
+    // Extended rules the program builder transforms (ext_no: none).
+    ProgramBuilder::ExtendedRuleMode transExt = ProgramBuilder::ext_no;
+    // Loop-formula representation of the unfounded-set check.
+    DefaultUnfoundedCheck::ReasonStrategy reasonStrategy = DefaultUnfoundedCheck::common_reason;
+    int eqIters = 5; // equivalence preprocessing: -1 to fixpoint, 0 off, else iterations
     bool backprop = false;
     bool suppModels = false; // supported models: no unfounded-set check
 
@@ -49,11 +56,11 @@ struct EnumerateOptions {
 class DecisionHeuristic;
 
 struct HeuristicOptions {
-    std::string name = "berkmin"; // berkmin, vmtf, vsids, unit or none
-    int lookahead = 3;            // 0 atom, 1 body, 2 hybrid, 3 no lookahead
-    int initialLookahead = -1;    // -1: not given
-    int loopsInHeu = -1;          // -1: the heuristic's default, 1 on, else off
-    int heuParam = -1;            // Berkmin: nogoods examined; Vmtf: literals moved
+    std::string name = "berkmin";              // berkmin, vmtf, vsids, unit or none
+    Lookahead::Type lookahead = Lookahead::no; // failed-literal detection
+    int initialLookahead = -1;                 // -1: not given
+    int loopsInHeu = -1;                       // -1: the heuristic's default, 1 on, else off
+    int heuParam = -1;                         // Berkmin: nogoods examined; Vmtf: literals moved
     bool berkMoms = true;
     bool berkHuang = false;
     bool nant = false;
@@ -113,14 +120,12 @@ public:
 
     Result result() const { return result_; }
     State state() const { return state_; }
-    uint32 step() const { return step_; }
     // The search stopped early: further models may exist.
     bool more() const { return more_; }
     // The builder of a logic program, null for other input.
     ProgramBuilder* api() const { return api_.get(); }
     // Hands the builder to the caller, who then owns it.
     ProgramBuilder* releaseApi() { return api_.release(); }
-    const BreltConfig& config() const { return *config_; }
     Input::Format format() const { return input_->format(); }
 
     void reportModel(const Solver& s, const Enumerator& e) override;

@@ -1,3 +1,7 @@
+// The solver's option table: declarations and help texts, the mappers that
+// turn option texts into settings, the default command line, the checks
+// after parsing and the configurations.
+
 #include "brelt_options.h"
 
 #include "brelt_facade.h"
@@ -16,17 +20,6 @@ namespace po = ProgramOptions;
 
 namespace {
 
-// Codes of the enumerations that the records of the configuration hold as ints.
-namespace ExtRule_t {
-const int no = 0, all = 1, choice = 2, card = 3, weight = 4, integ = 5, dynamic = 6;
-} // namespace ExtRule_t
-namespace Reason_t {
-const int common = 0, distinct = 1, shared = 2, no = 3;
-} // namespace Reason_t
-namespace Look_t {
-const int atom = 0, body = 1, hybrid = 2, no = 3;
-} // namespace Look_t
-
 // Numbers of the restart sequence come as doubles; negative ones mean 0.
 uint32 toUint32(double d) {
     if (!(d > 0.0)) return 0;
@@ -38,16 +31,16 @@ typedef std::pair<const char*, int> WordCode;
 
 // A word option: a bool text selects yesCode or noCode, any other text must be
 // one of the words (compared in lower case).
-template <std::size_t N>
-bool mapWord(const std::string& text, int yesCode, int noCode, const WordCode (&words)[N],
-             int& out) {
+template <class T, std::size_t N>
+bool mapWord(const std::string& text, T yesCode, T noCode,
+             const std::pair<const char*, T> (&words)[N], T& out) {
     std::string t = po::toLower(text);
     bool b;
     if (po::parseValue(t, b)) {
         out = b ? yesCode : noCode;
         return true;
     }
-    for (const WordCode& w : words) {
+    for (const std::pair<const char*, T>& w : words) {
         if (t == w.first) {
             out = w.second;
             return true;
@@ -108,24 +101,27 @@ bool mapHeuristic(const std::string& text, std::string& name) {
     return true;
 }
 
-bool parseExtendedRuleMode(const std::string& text, int& mode) {
-    static const WordCode words[] = {{"all", ExtRule_t::all},     {"choice", ExtRule_t::choice},
-                                     {"card", ExtRule_t::card},   {"weight", ExtRule_t::weight},
-                                     {"integ", ExtRule_t::integ}, {"dynamic", ExtRule_t::dynamic}};
-    return mapWord(text, ExtRule_t::all, ExtRule_t::no, words, mode);
+bool parseValue(const std::string& text, ProgramBuilder::ExtendedRuleMode& mode) {
+    typedef ProgramBuilder P;
+    static const std::pair<const char*, P::ExtendedRuleMode> words[] = {
+        {"all", P::ext_all},       {"choice", P::ext_choice}, {"card", P::ext_card},
+        {"weight", P::ext_weight}, {"integ", P::ext_integ},   {"dynamic", P::ext_dynamic}};
+    return mapWord(text, P::ext_all, P::ext_no, words, mode);
 }
 
-bool parseReasonStrategy(const std::string& text, int& strategy) {
-    static const WordCode words[] = {{"common", Reason_t::common},
-                                     {"shared", Reason_t::shared},
-                                     {"distinct", Reason_t::distinct}};
-    return mapWord(text, Reason_t::common, Reason_t::no, words, strategy);
+bool parseValue(const std::string& text, DefaultUnfoundedCheck::ReasonStrategy& strategy) {
+    typedef DefaultUnfoundedCheck U;
+    static const std::pair<const char*, U::ReasonStrategy> words[] = {
+        {"common", U::common_reason},
+        {"shared", U::shared_reason},
+        {"distinct", U::distinct_reason}};
+    return mapWord(text, U::common_reason, U::only_reason, words, strategy);
 }
 
-bool parseLookaheadType(const std::string& text, int& type) {
-    static const WordCode words[] = {
-        {"atom", Look_t::atom}, {"body", Look_t::body}, {"hybrid", Look_t::hybrid}};
-    return mapWord(text, Look_t::atom, Look_t::no, words, type);
+bool parseValue(const std::string& text, Lookahead::Type& type) {
+    static const std::pair<const char*, Lookahead::Type> words[] = {
+        {"atom", Lookahead::atom}, {"body", Lookahead::body}, {"hybrid", Lookahead::hybrid}};
+    return mapWord(text, Lookahead::atom, Lookahead::no, words, type);
 }
 
 bool parseSatElite(const std::string& text, bool& install, SatEliteLimits& limits) {
@@ -350,7 +346,7 @@ void GeneralOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidd
         "<arg>");
     add("supp-models", po::bool_switch(&api.suppModels),
         "Compute supported models (disable unfounded set check)\n");
-    add("trans-ext", po::value<int>(&api.transExt)->parser(parseExtendedRuleMode),
+    add("trans-ext", po::value(&api.transExt),
         "Configure handling of Lparse-like extended rules\n"
         "      Default: no\n"
         "      Valid:   all, choice, card, weight, integ, dynamic, no\n"
@@ -408,7 +404,7 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "<arg>");
     add("no-lookback", po::bool_switch(),
         "Disable lookback strategies (learning, backjumping,...)\n");
-    add("lookahead", po::value<int>(&h.lookahead)->implicit()->parser(parseLookaheadType),
+    add("lookahead", po::value(&h.lookahead)->implicit(),
         "Configure failed-literal detection (fld)\n"
         "      Default: no (atom, if --nolookback)\n"
         "      Valid:   atom, body, hybrid, no\n"
@@ -536,7 +532,7 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "<arg>");
     add("recursive-str", po::bool_switch(&strategies.strategies->recursiveStr),
         "Enable MiniSAT-like conflict nogood strengthening\n");
-    add("loops", po::value<int>(&config->api.reasonStrategy)->parser(parseReasonStrategy),
+    add("loops", po::value(&config->api.reasonStrategy),
         "Configure representation and learning of loop formulas\n"
         "      Default: common\n"
         "      Valid:   common, distinct, shared, no\n"
@@ -580,7 +576,7 @@ bool SearchOptions::validateOptions(po::OptionValues& values, Messages& m) {
         SolveParams& p = config->solve;
         strategies.strategies->search = SolverStrategies::noLearning;
         if (!values.count("heuristic")) config->heuristic.name = "unit";
-        if (!values.count("lookahead")) config->heuristic.lookahead = Look_t::atom;
+        if (!values.count("lookahead")) config->heuristic.lookahead = Lookahead::atom;
         if (p.localRestarts || p.boundedRestarts || p.reduceOnRestart || values.count("restarts") ||
             values.count("deletion") || values.count("rand-prob") || values.count("shuffle")) {
             m.warning.push_back("lookback-options ignored because lookback strategy is not used!");

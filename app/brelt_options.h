@@ -1,9 +1,15 @@
 #ifndef BRELT_APP_BRELT_OPTIONS_H
 #define BRELT_APP_BRELT_OPTIONS_H
 
+// The solver's option table: the options, the mappers of their texts and
+// the configurations (classic, sat) that set their defaults.
+
 #include "app_options.h"
+#include "lookahead.h"
+#include "program_builder.h"
 #include "program_opts/program_options.h"
 #include "reader.h"
+#include "unfounded_check.h"
 
 #include <string>
 #include <vector>
@@ -31,9 +37,12 @@ bool mapSeed(const std::string& text, int& seed);
 // A number of models: 0 (all) or more; a negative count is no count.
 bool mapNumber(const std::string& text, int& n);
 bool mapHeuristic(const std::string& text, std::string& name);
-bool parseExtendedRuleMode(const std::string& text, int& mode);
-bool parseReasonStrategy(const std::string& text, int& strategy);
-bool parseLookaheadType(const std::string& text, int& type);
+// Word options that select one value of an engine enumeration: a bool text
+// is the option's yes or no word. The option library finds them by
+// argument-dependent lookup.
+bool parseValue(const std::string& text, ProgramBuilder::ExtendedRuleMode& mode);
+bool parseValue(const std::string& text, DefaultUnfoundedCheck::ReasonStrategy& strategy);
+bool parseValue(const std::string& text, Lookahead::Type& type);
 bool mapSatElite(const std::string& text, SolverStrategiesWrapper& s);
 bool mapSaveProg(const std::string& text, SolverStrategiesWrapper& s);
 bool mapStrengthen(const std::string& text, SolverStrategiesWrapper& s);

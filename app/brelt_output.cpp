@@ -1,3 +1,6 @@
+// Output formats: the ASP, SAT-competition and PB-competition styles of
+// models, consequences, optimization values, results and statistics.
+
 #include "brelt_output.h"
 
 #include "minimize_constraint.h"
@@ -20,8 +23,7 @@ void OutputFormat::printConsequences(const Solver& s, const Enumerator&) {
     std::fputs(model, out);
     if (const AtomIndex* index = s.strategies.symTab) {
         for (const AtomIndex::value_type& e : *index) {
-            if (e.second.lit.flagged())
-                std::fprintf(out, "%s%s ", e.second.name.c_str(), atomSuffix);
+            if (e.second.consequence) std::fprintf(out, "%s%s ", e.second.name.c_str(), atomSuffix);
         }
     }
     std::fputs("\n", out);
@@ -69,7 +71,7 @@ AspOutput::AspOutput(bool a_asp09, FILE* a_out) : OutputFormat(a_out), asp09(a_a
 void AspOutput::printModel(const Solver& s, const Enumerator&) {
     if (const AtomIndex* index = s.strategies.symTab) {
         for (const AtomIndex::value_type& e : *index) {
-            if (!e.second.name.empty() && s.isTrue(e.second.lit.unflagged())) {
+            if (!e.second.name.empty() && s.isTrue(e.second.lit)) {
                 std::fprintf(out, "%s%s ", e.second.name.c_str(), atomSuffix);
             }
         }

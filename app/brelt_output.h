@@ -1,6 +1,9 @@
 #ifndef APP_BRELT_OUTPUT_H
 #define APP_BRELT_OUTPUT_H
 
+// Output formats: how models, consequences, optimization values, results and
+// statistics are printed in the ASP, SAT and PB styles.
+
 #include "literal.h"
 #include "program_builder.h"
 #include "vek_lib/pod_vector.h"

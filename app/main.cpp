@@ -1,3 +1,5 @@
+// The entry point of corvane, and the one catch site of the program.
+
 #include "brelt_app.h"
 #include "write_error.h"
 

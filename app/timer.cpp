@@ -1,3 +1,5 @@
+// The CPU-time timer of the run's phases, over POSIX times.
+
 #include "timer.h"
 
 #include <sys/times.h>

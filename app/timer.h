@@ -1,6 +1,8 @@
 #ifndef APP_TIMER_H
 #define APP_TIMER_H
 
+// The CPU-time timer of the run's phases and of the summary's time line.
+
 #include <cstdint>
 
 namespace Brelt {

@@ -1,6 +1,8 @@
 #ifndef BRELT_CB_ENUMERATOR_H
 #define BRELT_CB_ENUMERATOR_H
 
+// The enumerator of brave and cautious consequences (--brave, --cautious).
+
 #include "solve_algorithms.h"
 
 namespace Brelt {
@@ -14,11 +16,12 @@ enum Type { brave = 0, cautious = 1 };
 // Computes in one search the brave consequences (named atoms true in some
 // model) or the cautious consequences (named atoms true in every model).
 //
-// The approximation lives in the solver's symbol table: the flag bit of an
-// entry's literal is its consequence mark. Brave marks only grow (set: true
+// The approximation lives in the solver's symbol table: each entry carries a
+// consequence mark of its own (a mark per variable would not do: two atoms may
+// stand for the two literals of one variable). Brave marks only grow (set: true
 // in some model found so far), cautious marks only shrink (set: true in all
-// models found so far); a symbol table without names is created for CNF and
-// PB input, naming variable v "x<v>". After each model a nogood over the
+// models found so far); a symbol table without names is created for CNF and PB
+// input, naming variable v "x<v>". After each model a nogood over the
 // candidates K demands that the next model improve the approximation: make a
 // marked atom false (cautious) or an unmarked atom true (brave). When no such
 // model exists the search ends and the marks are the consequences; they are
@@ -26,8 +29,6 @@ enum Type { brave = 0, cautious = 1 };
 class CBConsequences : public Enumerator {
 public:
     explicit CBConsequences(Consequences_t::Type t, Report* r = nullptr);
-
-    Consequences_t::Type consequenceType() const { return consType; }
 
     void doInit(Solver& s) override;
     bool backtrack(Solver& s) override;

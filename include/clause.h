@@ -1,6 +1,9 @@
 #ifndef BRELT_CLAUSE_H
 #define BRELT_CLAUSE_H
 
+// Clauses, the bulk of every problem: the creator through which each clause
+// enters the solver, and the constraint of clauses of more than three literals.
+
 #include "constraint.h"
 
 namespace Brelt {
@@ -118,7 +121,6 @@ private:
         return reinterpret_cast<const Literal*>(words() + 1 + learntWords());
     }
     uint32 posOf(uint32 i) const { return i + 1 + learntWords(); }
-    uint32 indexOf(uint32 pos) const { return pos - 1 - learntWords(); }
     void setSize(uint32 n) { sizeType = (sizeType & ~sizeMask) | n; }
     void initWatches(Solver& s);
     void watchPair(Solver& s, uint32 a, uint32 b);

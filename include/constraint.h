@@ -1,6 +1,10 @@
 #ifndef BRELT_CONSTRAINT_H
 #define BRELT_CONSTRAINT_H
 
+// The interfaces every constraint implements (Constraint, LearntConstraint,
+// PostPropagator), the antecedent word that names the reason of an assignment,
+// and the engine's error types.
+
 #include "literal.h"
 
 #include <stdexcept>

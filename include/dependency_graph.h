@@ -1,6 +1,9 @@
 #ifndef BRELT_DEPENDENCY_GRAPH_H
 #define BRELT_DEPENDENCY_GRAPH_H
 
+// The strongly connected components of a program's positive dependency
+// graph, which the translation and the unfounded-set check need.
+
 #include "program_builder.h"
 
 namespace Brelt {

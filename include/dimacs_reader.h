@@ -1,6 +1,8 @@
 #ifndef BRELT_DIMACS_READER_H
 #define BRELT_DIMACS_READER_H
 
+// The reader of CNF formulas in the DIMACS format.
+
 #include <iosfwd>
 
 namespace Brelt {

@@ -1,6 +1,10 @@
 #ifndef BRELT_HEURISTICS_H
 #define BRELT_HEURISTICS_H
 
+// Decision heuristics: the interface through which the solver asks for the
+// next decision, first and random selection, and the lookback heuristics
+// Berkmin, VSIDS and VMTF, with the random generator they share.
+
 #include "constraint.h"
 #include "vek_lib/indexed_priority_queue.h"
 

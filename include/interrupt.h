@@ -1,6 +1,8 @@
 #ifndef BRELT_INTERRUPT_H
 #define BRELT_INTERRUPT_H
 
+// The request to stop that signal handlers set and the engine polls.
+
 #include <csignal>
 #include <exception>
 
@@ -19,7 +21,6 @@ extern volatile std::sig_atomic_t interruptFlag_g;
 inline bool interruptRequested() { return interruptFlag_g != 0; }
 // Async-signal-safe.
 inline void requestInterrupt() { interruptFlag_g = 1; }
-inline void clearInterrupt() { interruptFlag_g = 0; }
 
 // Thrown by a reader that noticed the request in the middle of its input:
 // there is no partial problem to continue with.

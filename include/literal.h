@@ -1,6 +1,9 @@
 #ifndef BRELT_LITERAL_H
 #define BRELT_LITERAL_H
 
+// The engine's basic values: integer types, variables, literals, truth values
+// and weighted literals.
+
 #include "vek_lib/pod_vector.h"
 
 #include <cstdint>
@@ -30,8 +33,10 @@ const ValueRep value_true = 1;
 const ValueRep value_false = 2;
 
 // Literal word: bits 2-31 variable, bit 1 sign (1 = negative), bit 0 flag.
-// The flag is 0 in every literal handed between components; only a clause
-// uses it inside its own array to mark watched positions and end markers.
+// The flag is 0 in every literal handed between components, the symbol table
+// included. Only a constraint or propagator sets it, in literals it stores
+// for itself: clauses and loop formulas mark watched positions and end
+// markers, the lookahead the variables it tests both ways.
 class Literal {
 public:
     Literal() : rep_(0) {}
@@ -41,7 +46,6 @@ public:
         p.rep_ = rep;
         return p;
     }
-    static Literal fromIndex(uint32 idx) { return fromRep(idx << 1); }
 
     Var var() const { return rep_ >> 2; }
     bool sign() const { return (rep_ & 2u) != 0; }

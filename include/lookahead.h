@@ -1,6 +1,9 @@
 #ifndef BRELT_LOOKAHEAD_H
 #define BRELT_LOOKAHEAD_H
 
+// Failed-literal detection as a post propagator, and the unit heuristic that
+// decides by its scores.
+
 #include "heuristics.h"
 
 namespace Brelt {

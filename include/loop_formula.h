@@ -1,6 +1,8 @@
 #ifndef BRELT_LOOP_FORMULA_H
 #define BRELT_LOOP_FORMULA_H
 
+// The loop nogood that the unfounded-set check learns from an unfounded set.
+
 #include "constraint.h"
 
 namespace Brelt {

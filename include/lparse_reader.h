@@ -1,6 +1,8 @@
 #ifndef BRELT_LPARSE_READER_H
 #define BRELT_LPARSE_READER_H
 
+// The reader of ground logic programs in the numeric lparse/smodels format.
+
 #include <iosfwd>
 
 namespace Brelt {

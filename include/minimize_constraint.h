@@ -1,6 +1,8 @@
 #ifndef BRELT_MINIMIZE_CONSTRAINT_H
 #define BRELT_MINIMIZE_CONSTRAINT_H
 
+// The minimize constraint, through which optimization prunes the search.
+
 #include "constraint.h"
 
 #include <cstdint>

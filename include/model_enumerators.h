@@ -1,6 +1,8 @@
 #ifndef BRELT_MODEL_ENUMERATORS_H
 #define BRELT_MODEL_ENUMERATORS_H
 
+// Enumerators of several models, with and without projection.
+
 #include "clause.h"
 #include "solve_algorithms.h"
 
@@ -21,7 +23,6 @@ public:
 
     // Discards the projected variables; with on, projection starts anew.
     void setEnableProjection(bool on);
-    bool projectionEnabled() const { return projectVars != nullptr; }
     // The projected variables (ascending, never empty after init); null
     // without projection.
     const VarVec* projectedVars() const { return projectVars; }

@@ -1,6 +1,8 @@
 #ifndef BRELT_OPB_READER_H
 #define BRELT_OPB_READER_H
 
+// The reader of linear pseudo-Boolean problems in the OPB format.
+
 #include <iosfwd>
 
 namespace Brelt {

@@ -1,6 +1,9 @@
 #ifndef BRELT_PREPROCESSOR_H
 #define BRELT_PREPROCESSOR_H
 
+// Equivalence preprocessing of logic programs, run by the program builder
+// between reading and translation.
+
 #include "program_builder.h"
 
 #include <unordered_set>

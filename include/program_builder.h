@@ -1,9 +1,12 @@
 #ifndef BRELT_PROGRAM_BUILDER_H
 #define BRELT_PROGRAM_BUILDER_H
 
+// The program builder: a logic program is collected here rule by rule as a
+// graph of atoms and bodies, with its symbol table and statistics, then
+// preprocessed and translated into the solver's constraints.
+
 #include "program_rule.h"
 
-#include <algorithm>
 #include <deque>
 #include <iosfwd>
 #include <memory>
@@ -26,6 +29,8 @@ public:
         explicit Atom(const std::string& n = std::string()) : name(n), lit(negLit(sentVar)) {}
         std::string name;
         Literal lit;
+        // The consequence mark of CBConsequences; it fills padding after lit.
+        bool consequence = false;
     };
     typedef std::pair<Var, Atom> value_type;
     // A deque: the table grows by blocks, without copying it on the way.
@@ -59,7 +64,6 @@ public:
 
     uint32 size() const { return static_cast<uint32>(entries_.size()); }
     bool empty() const { return entries_.empty(); }
-    uint32 startStep() const { return startStep_; }
     uint32 sortedEnd() const { return sortedEnd_; }
     value_type& operator[](uint32 i) { return entries_[i]; }
     const value_type& operator[](uint32 i) const { return entries_[i]; }
@@ -416,7 +420,6 @@ public:
     ProgramBuilder& startProgram(AtomIndex& index, DefaultUnfoundedCheck* ufs = nullptr,
                                  uint32 eqIters = 5);
     void setExtendedRuleMode(ExtendedRuleMode m) { extMode_ = m; }
-    ExtendedRuleMode extendedRuleMode() const { return extMode_; }
 
     Var newAtom();
     // Creates atoms up to atom; returns its node.
@@ -458,9 +461,6 @@ public:
         Var startVar = 1;  // first solver variable of the current step
         VarVec freeze;     // frozen atoms
         VarVec unfreeze;   // atoms unfrozen in the current step
-        bool frozen(Var a) const {
-            return std::find(freeze.begin(), freeze.end(), a) != freeze.end();
-        }
     };
     ProgramBuilder& updateProgram();
     ProgramBuilder& freeze(Var atom);
@@ -503,8 +503,6 @@ public:
     const MinimizeRule* getMinimize() const { return minimize_.get(); }
     const VarList& vars() const { return vars_; }
     AtomIndex* atomIndex() const { return atomIndex_; }
-    DefaultUnfoundedCheck* unfoundedCheck() const { return ufs_; }
-    uint32 eqIters() const { return eqIters_; }
 
 private:
     friend class Preprocessor;

@@ -1,6 +1,9 @@
 #ifndef BRELT_PROGRAM_RULE_H
 #define BRELT_PROGRAM_RULE_H
 
+// A rule of a logic program as it is read, and its simplification before it
+// enters the program builder.
+
 #include "literal.h"
 
 namespace Brelt {
@@ -45,7 +48,6 @@ public:
 
     uint8 operator[](Var v) const { return v < state_.size() ? state_[v] : uint8(0); }
     bool inBody(Literal p) const { return ((*this)[p.var()] & litFlag(p)) != 0; }
-    bool inHead(Var v) const { return ((*this)[v] & headFlag) != 0; }
     void set(Var v, uint8 f) {
         if (v >= state_.size()) state_.resize(v + 1, 0);
         state_[v] |= f;

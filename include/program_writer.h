@@ -1,6 +1,8 @@
 #ifndef BRELT_PROGRAM_WRITER_H
 #define BRELT_PROGRAM_WRITER_H
 
+// The writer of a preprocessed program in the lparse format (--pre).
+
 #include "solver_types.h"
 
 #include <iosfwd>

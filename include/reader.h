@@ -1,6 +1,9 @@
 #ifndef BRELT_READER_H
 #define BRELT_READER_H
 
+// The input side: read errors, the buffered character source of the readers,
+// format detection and the Input that reads a problem into the solver.
+
 #include "constraint.h"
 
 #include <iosfwd>
@@ -100,7 +103,6 @@ public:
     virtual bool read(Solver& s, ProgramBuilder* api, int numModels) = 0;
     // The optimization constraint, or null if the problem has none; the caller owns it.
     virtual MinimizeConstraint* getMinimize(Solver& s, ProgramBuilder* api, bool heuristic) = 0;
-    virtual void getAssumptions(LitVec& out) = 0;
 
     // False once the reader has fixed literals that no constraint implies
     // (pure literals): the problem then keeps its satisfiability, but a model
@@ -126,8 +128,6 @@ public:
     // pseudo-Boolean problem as one level whose sums are the objective as
     // written; null when there is none.
     MinimizeConstraint* getMinimize(Solver& s, ProgramBuilder* api, bool heuristic) override;
-    // None of the formats carries assumptions: out stays unchanged.
-    void getAssumptions(LitVec& out) override;
 
 private:
     ObjectiveFunction objective;

@@ -1,6 +1,8 @@
 #ifndef BRELT_RULE_TRANSFORMATION_H
 #define BRELT_RULE_TRANSFORMATION_H
 
+// The transformation of extended rules into basic rules.
+
 #include "program_rule.h"
 
 #include <memory>

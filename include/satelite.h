@@ -1,6 +1,9 @@
 #ifndef BRELT_SATELITE_H
 #define BRELT_SATELITE_H
 
+// SAT preprocessing of clause sets: the interface the solver feeds with its
+// static clauses, and SatElite.
+
 #include "solver_types.h"
 #include "vek_lib/indexed_priority_queue.h"
 

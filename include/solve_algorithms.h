@@ -1,6 +1,9 @@
 #ifndef BRELT_SOLVE_ALGORITHMS_H
 #define BRELT_SOLVE_ALGORITHMS_H
 
+// The solve loop: the enumerator through which models leave the search, the
+// solve parameters, the restart sequences, and solve itself.
+
 #include "constraint.h"
 
 namespace Brelt {
@@ -22,7 +25,6 @@ public:
         Report(const Report&) = delete;
         Report& operator=(const Report&) = delete;
         virtual ~Report();
-        virtual void reportStatus(const Solver& s, uint64 a, uint32 b);
         virtual void reportModel(const Solver& s, const Enumerator& e) = 0;
         // complete: no further model exists.
         virtual void reportSolution(const Solver& s, const Enumerator& e, bool complete) = 0;

@@ -1,6 +1,8 @@
 #ifndef BRELT_SOLVER_H
 #define BRELT_SOLVER_H
 
+// The solver, the search engine behind every input format.
+
 #include "solver_types.h"
 
 #include <vector>

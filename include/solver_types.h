@@ -1,6 +1,9 @@
 #ifndef BRELT_SOLVER_TYPES_H
 #define BRELT_SOLVER_TYPES_H
 
+// The solver's plain records: assignment words, watches, decision levels,
+// statistics and strategies.
+
 #include "constraint.h"
 
 #include <utility>

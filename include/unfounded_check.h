@@ -1,6 +1,8 @@
 #ifndef BRELT_UNFOUNDED_CHECK_H
 #define BRELT_UNFOUNDED_CHECK_H
 
+// The unfounded-set check of logic programs with positive loops.
+
 #include "clause.h"
 
 #include <memory>

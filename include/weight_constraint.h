@@ -1,6 +1,8 @@
 #ifndef BRELT_WEIGHT_CONSTRAINT_H
 #define BRELT_WEIGHT_CONSTRAINT_H
 
+// Cardinality and weight constraints as native constraints.
+
 #include "constraint.h"
 
 namespace Brelt {

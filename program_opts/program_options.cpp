@@ -1,3 +1,6 @@
+// The option library: its errors, options and groups, parsing of the command
+// line and of option files, and storing with defaults.
+
 #include "program_opts/program_options.h"
 
 #include <cstring>
@@ -27,8 +30,7 @@ BadOptionName::BadOptionName(const std::string& name)
     : std::logic_error("bad option name: " + name) {}
 
 DuplicateOption::DuplicateOption(const std::string& caption, const std::string& name)
-    : std::logic_error(caption + " - " + "Duplicate Option: '" + name + "'"), name_(name),
-      caption_(caption) {}
+    : std::logic_error(caption + " - " + "Duplicate Option: '" + name + "'") {}
 
 MultipleOccurences::MultipleOccurences(const std::string& name)
     : std::logic_error("multiple occurences: Option '" + name + "'") {}

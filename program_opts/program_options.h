@@ -1,6 +1,10 @@
 #ifndef PROGRAM_OPTS_PROGRAM_OPTIONS_H
 #define PROGRAM_OPTS_PROGRAM_OPTIONS_H
 
+// The option library: options in named groups, parsing of the command line
+// and of option files, the stored values and the help text. It knows nothing
+// of solving.
+
 #include "program_opts/value.h"
 
 #include <cstddef>
@@ -36,12 +40,6 @@ public:
 class DuplicateOption : public std::logic_error {
 public:
     DuplicateOption(const std::string& caption, const std::string& name);
-    const std::string& name() const { return name_; }
-    const std::string& caption() const { return caption_; }
-
-private:
-    std::string name_;
-    std::string caption_;
 };
 
 class MultipleOccurences : public std::logic_error {
@@ -126,7 +124,6 @@ public:
 
     std::size_t size() const { return numOptions_; }
     std::size_t groups() const { return subGroups_.size(); }
-    bool empty() const { return numOptions_ == 0; }
     const std::string& caption(std::size_t i = 0) const { return subGroups_[i].caption; }
     const std::vector<SharedOption>& options(std::size_t i) const { return subGroups_[i].options; }
 
@@ -179,9 +176,7 @@ public:
     void store(const ParsedOptions& parsed);
     std::size_t count(const std::string& name) const { return values_.count(name); }
     const ValueBase& operator[](const std::string& name) const;
-    void clear() { values_.clear(); }
     std::size_t size() const { return values_.size(); }
-    bool empty() const { return values_.empty(); }
 
 private:
     std::map<std::string, SharedPtr<ValueBase>> values_;

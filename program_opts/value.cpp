@@ -1,3 +1,6 @@
+// The built-in conversions of option texts into bools, numbers, strings,
+// lists and pairs.
+
 #include "program_opts/value.h"
 
 #include <algorithm>
@@ -38,11 +41,6 @@ template <class T> bool parseList(const std::string& text, std::vector<T>& out) 
 
 std::string toLower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string toUpper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 

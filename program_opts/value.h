@@ -1,6 +1,9 @@
 #ifndef PROGRAM_OPTS_VALUE_H
 #define PROGRAM_OPTS_VALUE_H
 
+// Typed option values: the storage an option writes into and the built-in
+// conversions of option texts.
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -47,7 +50,6 @@ bool parseValue(const std::string& text, std::vector<std::string>& out);
 bool parseValue(const std::string& text, std::pair<int, int>& out);
 
 std::string toLower(std::string text);
-std::string toUpper(std::string text);
 
 // A value stored in a T. The text is converted by the parse function when one
 // is set, else by the parseValue overload for T (found by argument-dependent

@@ -1,3 +1,7 @@
+// The consequence enumerator: after each model it updates the marks in the
+// symbol table and adds one nogood that demands a model changing them; when
+// no such model is left, the marks are the consequences.
+
 #include "cb_enumerator.h"
 
 #include "clause.h"
@@ -32,12 +36,8 @@ void CBConsequences::doInit(Solver& s) {
     }
     for (AtomIndex::iterator it = index->curBegin(); it != index->end(); ++it) {
         if (it->second.name.empty()) continue;
-        Literal& p = it->second.lit;
-        s.setFrozen(p.var(), true);
-        if (consType == Consequences_t::cautious)
-            p.flag();
-        else
-            p.unflag();
+        s.setFrozen(it->second.lit.var(), true);
+        it->second.consequence = consType == Consequences_t::cautious;
     }
 }
 
@@ -57,17 +57,17 @@ void CBConsequences::updateModel(Solver& s) {
     AtomIndex& index = *s.strategies.symTab;
     for (AtomIndex::iterator it = index.curBegin(); it != index.end(); ++it) {
         if (it->second.name.empty()) continue;
-        Literal& mark = it->second.lit;
-        const Literal p = mark.unflagged();
+        bool& mark = it->second.consequence;
+        const Literal p = it->second.lit;
         if (consType == Consequences_t::cautious) {
-            if (!mark.flagged()) continue;
+            if (!mark) continue;
             if (s.isFalse(p))
-                mark.unflag();
+                mark = false;
             else
                 add(s, p);
         } else if (s.isTrue(p)) {
-            mark.flag();
-        } else if (!mark.flagged()) {
+            mark = true;
+        } else if (!mark) {
             add(s, ~p);
         }
     }

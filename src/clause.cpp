@@ -1,3 +1,8 @@
+// Clauses: ClauseCreator filters a clause against level 0, picks its watches
+// and keeps clauses of up to three literals inline in the watch lists; Clause
+// holds longer ones, each watch carrying the other watched literal so that a
+// satisfied clause is skipped, and contracts long learnt clauses.
+
 #include "clause.h"
 
 #include "heuristics.h"

@@ -1,3 +1,7 @@
+// Default behaviour of the constraint interfaces, for constraints that need
+// no undo, simplification or activity of their own, and the platform check
+// that constraint addresses leave the antecedent word's tag bits free.
+
 #include "constraint.h"
 
 #include "solver.h"

@@ -1,3 +1,8 @@
+// The strongly connected components of a program's positive dependency
+// graph, by Tarjan's algorithm with explicit stacks. They are computed during
+// the translation, since they decide whether the program is tight and which
+// nodes the unfounded-set check watches.
+
 #include "dependency_graph.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// The DIMACS CNF reader: clauses go straight into the solver, or into the
+// SAT preprocessor when one is installed and the formula is not huge; pure
+// literals are fixed when a single model is wanted.
+
 #include "dimacs_reader.h"
 
 #include "clause.h"

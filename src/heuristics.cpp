@@ -1,3 +1,8 @@
+// The decision heuristics that need no lookahead: the defaults of the
+// interface, first and random selection, and the lookback heuristics
+// Berkmin, VSIDS and VMTF, which rank variables by their part in recent
+// conflicts; also the process-wide random generator and the MOMS score.
+
 #include "heuristics.h"
 
 #include "solver.h"

@@ -1,3 +1,5 @@
+// The interrupt flag, the one object a signal handler writes (interrupt.h).
+
 #include "interrupt.h"
 
 namespace Brelt {

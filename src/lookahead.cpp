@@ -1,3 +1,7 @@
+// Failed-literal detection: the lookahead post propagator tests literals
+// after unit propagation and fixes the complement of each one whose test
+// conflicts; the unit heuristic decides by the scores the tests leave.
+
 #include "lookahead.h"
 
 #include "interrupt.h"

@@ -1,3 +1,7 @@
+// The loop nogood of an unfounded set: one constraint for the clauses of all
+// atoms of the set, watched like a clause whose atom part counts as one
+// literal, so the shared body part is stored and scanned once.
+
 #include "loop_formula.h"
 
 #include "clause.h"

@@ -1,3 +1,8 @@
+// The reader of ground logic programs in the numeric lparse/smodels format:
+// rules go into the program builder as they are read, then the symbol table,
+// the compute statement and the number of models; every number is checked
+// for its range before use.
+
 #include "lparse_reader.h"
 
 #include "program_builder.h"

@@ -1,3 +1,7 @@
+// The minimize constraint: the sum of the true weights of every objective
+// level, compared with the optima on every assignment, so that the search
+// cuts each branch that can no longer beat the best model found so far.
+
 #include "minimize_constraint.h"
 
 #include "heuristics.h"

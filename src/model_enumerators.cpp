@@ -1,3 +1,7 @@
+// Enumeration of several models, with and without projection: by
+// backtracking over the decisions of the last model (BacktrackEnumerator) or
+// by one solution nogood per model (RecordEnumerator).
+
 #include "model_enumerators.h"
 
 #include "heuristics.h"

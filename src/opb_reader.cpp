@@ -1,3 +1,7 @@
+// The reader of linear pseudo-Boolean problems in the OPB format: every
+// constraint becomes weight constraints in the solver and the objective is
+// kept for the minimize constraint; every number is checked for overflow.
+
 #include "opb_reader.h"
 
 #include "reader.h"

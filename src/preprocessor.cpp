@@ -1,3 +1,8 @@
+// Equivalence preprocessing of a complete program graph, before its
+// translation: gives a solver literal to every atom and body that can be
+// supported, makes the others false, and merges equivalent bodies and atoms
+// so that each class of them costs one variable.
+
 #include "preprocessor.h"
 
 #include <algorithm>

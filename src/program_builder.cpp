@@ -1,3 +1,7 @@
+// The program builder: the symbol table, the node lists, the atom and body
+// nodes of the program graph, the statistics, and the body index through
+// which a rule finds an existing body equal to its own.
+
 #include "program_builder.h"
 
 #include "preprocessor.h"

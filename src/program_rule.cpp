@@ -1,3 +1,8 @@
+// Simplification of a rule before it enters the program: duplicate and
+// contradictory literals, heads in their own body, bounds that every or no
+// assignment reaches; and the test which extended rules expand into a few
+// basic rules.
+
 #include "program_rule.h"
 
 #include <algorithm>

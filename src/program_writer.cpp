@@ -1,3 +1,6 @@
+// The output of --pre: a preprocessed program written back in the lparse
+// format, one rule per remaining body and head.
+
 #include "program_writer.h"
 
 #include "program_builder.h"

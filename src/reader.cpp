@@ -1,3 +1,7 @@
+// What all input formats share: the buffered character source with its line
+// count, read errors, format detection by the first character, and
+// StreamInput, which runs the reader of the format.
+
 #include "reader.h"
 
 #include "dimacs_reader.h"
@@ -120,7 +124,5 @@ MinimizeConstraint* StreamInput::getMinimize(Solver& s, ProgramBuilder* api, boo
     m->adjustSum(0, -objective.adjust);
     return m;
 }
-
-void StreamInput::getAssumptions(LitVec&) {}
 
 } // namespace Brelt

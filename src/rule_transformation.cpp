@@ -1,3 +1,7 @@
+// Choice, cardinality and weight rules replaced by basic rules, as the
+// extended-rule mode asks: rules of the input when they are added, and
+// cardinality integrity constraints once preprocessing has simplified them.
+
 #include "rule_transformation.h"
 
 #include "program_builder.h"

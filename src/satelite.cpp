@@ -1,3 +1,8 @@
+// SatELite preprocessing of the static clauses: subsumption, strengthening
+// and bounded variable elimination, with the removed clauses kept to extend
+// each model. It runs once from endAddConstraints, when every clause is known
+// and none is watched yet.
+
 #include "satelite.h"
 
 #include "clause.h"

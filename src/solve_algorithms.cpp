@@ -1,3 +1,8 @@
+// The solve loop around Solver::search: restart sequences steered by the
+// average conflict level, the growth of the learnt-nogood limit, random
+// probing, solving under assumptions, and the Enumerator base that decides
+// after each model whether and from where the search goes on.
+
 #include "solve_algorithms.h"
 
 #include "interrupt.h"
@@ -46,7 +51,6 @@ bool precycleStep(int& pc) {
 // ---------------------------------------------------------------- Enumerator
 
 Enumerator::Report::~Report() {}
-void Enumerator::Report::reportStatus(const Solver&, uint64, uint32) {}
 
 Enumerator::Enumerator(Report* r)
     : numModels(1), report(r), mini(nullptr), activeLevel(0), restartOnModel(false) {}

@@ -1,3 +1,8 @@
+// The search engine: variables and the problem, watch lists and undo, unit
+// propagation and post propagators, simplification at level 0, first-UIP
+// conflict analysis with minimization and backjumping, and the search loop
+// with its learnt-nogood reduction.
+
 #include "solver.h"
 
 #include "clause.h"

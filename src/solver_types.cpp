@@ -1,3 +1,7 @@
+// The cold operations of the solver's records: clearing and saving values of
+// the assignment, statistics, and the strategies, which own the heuristic,
+// the SAT preprocessor and the symbol table.
+
 #include "solver_types.h"
 
 #include "heuristics.h"

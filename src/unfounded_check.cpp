@@ -1,3 +1,8 @@
+// The unfounded-set check of programs with positive loops: every atom of a
+// loop keeps a source body, and atoms left without one are falsified with
+// loop nogoods as reasons. It runs as a post propagator after unit
+// propagation, so that it sees every body that propagation made false.
+
 #include "unfounded_check.h"
 
 #include "dependency_graph.h"

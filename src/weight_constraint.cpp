@@ -1,3 +1,7 @@
+// Cardinality and weight constraints as native constraints: a canonical form
+// on creation, then the weight of true and of false literals counted on two
+// sides, each forcing its head or the remaining literals at its bound.
+
 #include "weight_constraint.h"
 
 #include "clause.h"

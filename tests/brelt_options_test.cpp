@@ -1,3 +1,7 @@
+// The solver's option table: help text and default command line, defaults of
+// options not given, error texts, the mappers of the option texts and the
+// checks after parsing.
+
 #include "app_options.h"
 #include "brelt_facade.h"
 #include "brelt_options.h"
@@ -427,11 +431,11 @@ TEST(BreltOptionsMappers, WordOptions) {
     };
     const Family kFamilies[] = {
         {std::begin(kTransExt), std::end(kTransExt),
-         [](TestApp& a) { return a.config.api.transExt; }, "trans-ext"},
+         [](TestApp& a) { return int(a.config.api.transExt); }, "trans-ext"},
         {std::begin(kLoops), std::end(kLoops),
-         [](TestApp& a) { return a.config.api.reasonStrategy; }, "loops"},
+         [](TestApp& a) { return int(a.config.api.reasonStrategy); }, "loops"},
         {std::begin(kLookahead), std::end(kLookahead),
-         [](TestApp& a) { return a.config.heuristic.lookahead; }, "lookahead"},
+         [](TestApp& a) { return int(a.config.heuristic.lookahead); }, "lookahead"},
         {std::begin(kStrengthen), std::end(kStrengthen),
          [](TestApp& a) { return int(a.strategies().cflMinAntes); }, "strengthen"},
     };

@@ -1,3 +1,6 @@
+// The output formats: model, consequence, optimization, result and
+// statistics lines in the ASP, SAT and PB styles, each against its exact text.
+
 #include "brelt_output.h"
 #include "minimize_constraint.h"
 #include "program_builder.h"
@@ -245,8 +248,8 @@ TEST(OutputConsequences, MarkedAtomsInTableOrderWithTheStylesPrefixAndSuffix) {
         index->addUnsorted(v, name);
         (*index)[index->size() - 1].second.lit = posLit(v);
     }
-    (*index)[0].second.lit.flag();
-    (*index)[1].second.lit.flag(); // a is false in s
+    (*index)[0].second.consequence = true;
+    (*index)[1].second.consequence = true; // a is false in s
     s.strategies.setSymTab(index);
     NullEnum e;
     Capture plain, asp09, sat;
@@ -267,7 +270,7 @@ TEST(OutputAsp, ModelsListTheTrueNamedAtomsInTableOrder) {
         index->addUnsorted(v, name);
         (*index)[index->size() - 1].second.lit = posLit(v);
     }
-    (*index)[1].second.lit.flag(); // a consequence mark is not part of the literal
+    (*index)[1].second.consequence = true; // the mark does not make an atom true
     s.strategies.setSymTab(index);
     NullEnum e;
     Capture plain, asp09;

@@ -1,3 +1,7 @@
+// Clauses and conflict analysis: how a clause is filtered and watched,
+// propagation and watch replacement, contraction of long learnt clauses, and
+// first-UIP learning with minimization.
+
 #include "clause.h"
 #include "solver.h"
 #include "support/test_literals.h"

@@ -20,12 +20,11 @@
 #include <thread>
 #include <vector>
 
-#ifdef CORVANE_BIN
-
 namespace {
 
-using cli::Outcome;
-using cli::runCorvane;
+using CliOptimizeLp = cli::ExecutableTest;
+using CliOptimizeStopped = cli::ExecutableTest;
+using CliPb = cli::ExecutableTest;
 
 // A quarter of the cores: the timing tests of signals may run beside these.
 int parallelJobs() {
@@ -33,15 +32,15 @@ int parallelJobs() {
 }
 
 // Runs every text with the same arguments, in parallel.
-std::vector<Outcome> runAll(const std::vector<std::string>& texts,
-                            const std::vector<std::vector<std::string>>& args) {
+std::vector<cli::Outcome> runAll(const std::vector<std::string>& texts,
+                                 const std::vector<std::vector<std::string>>& args) {
     std::vector<cli::Job> jobs;
     for (size_t i = 0; i != texts.size(); ++i) {
         const std::string path = cli::tempPath("opt" + std::to_string(i));
         cli::writeFile(path, texts[i]);
         jobs.push_back({args[i], path});
     }
-    std::vector<Outcome> out = cli::runJobs(jobs, parallelJobs());
+    std::vector<cli::Outcome> out = cli::runJobs(jobs, parallelJobs());
     for (const cli::Job& j : jobs) std::remove(j.inputPath.c_str());
     return out;
 }
@@ -88,19 +87,19 @@ oracle::Program optimizationProgram(uint32_t index) {
 
 const int kPrograms = 60;
 
-TEST(CliOptimizeLp, OptimizationLinesDecreaseToTheOptimumAndTheSummaryNamesIt) {
+TEST_F(CliOptimizeLp, OptimizationLinesDecreaseToTheOptimumAndTheSummaryNamesIt) {
     std::vector<oracle::Program> programs;
     std::vector<std::string> texts;
     for (int i = 0; i != kPrograms; ++i) {
         programs.push_back(optimizationProgram(uint32_t(i)));
         texts.push_back(oracle::toLparse(programs.back()));
     }
-    const std::vector<Outcome> out =
+    const std::vector<cli::Outcome> out =
         runAll(texts, std::vector<std::vector<std::string>>(kPrograms));
     int optimized = 0;
     for (int i = 0; i != kPrograms; ++i) {
         SCOPED_TRACE(texts[i] + out[i].out);
-        const Outcome& r = out[i];
+        const cli::Outcome& r = out[i];
         const std::vector<int64_t> want = oracle::optimum(programs[i]);
         const oracle::PrintedAsp printed = oracle::parseAspOutput(r.out);
         EXPECT_EQ(r.err, "");
@@ -132,7 +131,7 @@ TEST(CliOptimizeLp, OptimizationLinesDecreaseToTheOptimumAndTheSummaryNamesIt) {
 // --opt-all prints, with the final value, exactly the optimal answer sets;
 // bounded by the optimum with --opt-value it prints nothing else, and a
 // bound below the optimum leaves no answer set.
-TEST(CliOptimizeLp, AllOptimaAndInitialBounds) {
+TEST_F(CliOptimizeLp, AllOptimaAndInitialBounds) {
     std::vector<oracle::Program> programs;
     std::vector<std::string> texts;
     std::vector<std::vector<std::string>> args;
@@ -151,7 +150,7 @@ TEST(CliOptimizeLp, AllOptimaAndInitialBounds) {
             args.push_back(a);
         }
     }
-    const std::vector<Outcome> out = runAll(texts, args);
+    const std::vector<cli::Outcome> out = runAll(texts, args);
     for (size_t i = 0; i != out.size(); ++i) {
         SCOPED_TRACE(args[i].back() + "\n" + texts[i] + out[i].out);
         const oracle::Program& p = programs[i];
@@ -188,9 +187,9 @@ TEST(CliOptimizeLp, AllOptimaAndInitialBounds) {
 const char* const kComplements = "3 3 1 2 3 0 0\n6 0 3 3 1 2 3 1 2 3\n0\n"
                                  "1 a\n2 b\n3 c\n0\nB+\n0\nB-\n0\n1\n";
 
-TEST(CliOptimizeLp, OptionsOfTheObjective) {
+TEST_F(CliOptimizeLp, OptionsOfTheObjective) {
     // Considered by the heuristic, the first model is the optimum already.
-    const Outcome heu = runCorvane({"--opt-heu"}, kComplements);
+    const cli::Outcome heu = cli::runCorvane({"--opt-heu"}, kComplements);
     EXPECT_EQ(heu.exitCode, 10);
     const oracle::PrintedAsp h = oracle::parseAspOutput(heu.out);
     ASSERT_EQ(h.optimizations.size(), 1u) << heu.out;
@@ -198,28 +197,28 @@ TEST(CliOptimizeLp, OptionsOfTheObjective) {
     EXPECT_EQ(h.answers[0], (oracle::NameSet{"a", "b", "c"}));
 
     // Ignored, the program is solved as one without an objective.
-    const Outcome ignore = runCorvane({"--opt-ignore"}, kComplements);
+    const cli::Outcome ignore = cli::runCorvane({"--opt-ignore"}, kComplements);
     EXPECT_EQ(ignore.exitCode, 10);
     EXPECT_EQ(oracle::parseAspOutput(ignore.out).answers.size(), 1u);
     EXPECT_EQ(ignore.out.find("Optimization"), std::string::npos) << ignore.out;
     EXPECT_TRUE(hasLine(ignore.out, "SATISFIABLE"));
     EXPECT_TRUE(hasLine(ignore.out, "Models      : 1+    "));
-    const Outcome ignoreAll = runCorvane({"--opt-ignore", "-n", "0"}, kComplements);
+    const cli::Outcome ignoreAll = cli::runCorvane({"--opt-ignore", "-n", "0"}, kComplements);
     EXPECT_EQ(oracle::parseAspOutput(ignoreAll.out).answers.size(), 8u);
     EXPECT_TRUE(hasLine(ignoreAll.out, "Models      : 8     "));
 
     // A model limit makes the last model's optimality unknown.
-    const Outcome one = runCorvane({"-n", "1", "--opt-heu"}, kComplements);
+    const cli::Outcome one = cli::runCorvane({"-n", "1", "--opt-heu"}, kComplements);
     EXPECT_EQ(one.err, "Warning: Option '--number' not 0: Optimality of last model not "
                        "guaranteed!\n");
     EXPECT_TRUE(hasLine(one.out, "SATISFIABLE"));
     EXPECT_TRUE(hasLine(one.out, "  Optimum   : unknown"));
-    const Outcome project = runCorvane({"--project"}, kComplements);
+    const cli::Outcome project = cli::runCorvane({"--project"}, kComplements);
     EXPECT_EQ(project.err,
               "Warning: Projection: Optimization values may depend on enumeration order!\n");
 
     // The competition style prints no optimization lines.
-    const Outcome asp09 = runCorvane({"--asp09"}, kComplements);
+    const cli::Outcome asp09 = cli::runCorvane({"--asp09"}, kComplements);
     EXPECT_EQ(asp09.exitCode, 10);
     EXPECT_EQ(asp09.out.find("Optimization"), std::string::npos) << asp09.out;
     EXPECT_NE(asp09.out.find("a. b. c. \n"), std::string::npos) << asp09.out;
@@ -233,13 +232,13 @@ TEST(CliOptimizeLp, OptionsOfTheObjective) {
 const char* const kSmallOpb = "* #variable= 3 #constraint= 2\nmin: -1 x1 -2 x2 +3 x3 ;\n"
                               "+1 x1 +1 x2 >= 1 ;\n+1 x2 +1 ~x3 = 1 ;\n";
 
-TEST(CliPb, OptimumIsPrintedOnceBeforeTheResult) {
+TEST_F(CliPb, OptimumIsPrintedOnceBeforeTheResult) {
     oracle::PbProblem p;
     p.vars = 3;
     p.objective = {{-1, 1}, {-2, 2}, {3, 3}};
     p.constraints = {{{{1, 1}, {1, 2}}, oracle::PbRelation::atLeast, 1},
                      {{{1, 2}, {1, 3, true}}, oracle::PbRelation::equal, 1}};
-    const Outcome r = runCorvane({}, kSmallOpb);
+    const cli::Outcome r = cli::runCorvane({}, kSmallOpb);
     EXPECT_EQ(cli::checkPbRun(r, p), "") << r.out;
     EXPECT_EQ(r.exitCode, 10);
     const std::string tail = "o -1 \nv x1 -x2 -x3 \ns OPTIMUM FOUND\n\nc Models    : 1     \n";
@@ -248,7 +247,7 @@ TEST(CliPb, OptimumIsPrintedOnceBeforeTheResult) {
     EXPECT_TRUE(hasLine(r.out, "c Optimization: -1 "));
 
     // Without progress lines: the values, the best model and the result only.
-    const Outcome quiet = runCorvane({"--verbose=0"}, kSmallOpb);
+    const cli::Outcome quiet = cli::runCorvane({"--verbose=0"}, kSmallOpb);
     const std::vector<std::string> lines = linesOf(quiet.out);
     ASSERT_GE(lines.size(), 3u) << quiet.out;
     EXPECT_EQ(lines[lines.size() - 3], "o -1 ");
@@ -257,7 +256,7 @@ TEST(CliPb, OptimumIsPrintedOnceBeforeTheResult) {
     for (size_t i = 0; i + 2 < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("o ", 0), 0u);
 
     // With --verbose=2 every model is printed right after its answer line.
-    const Outcome all = runCorvane({"--verbose=2"}, kSmallOpb);
+    const cli::Outcome all = cli::runCorvane({"--verbose=2"}, kSmallOpb);
     const oracle::PrintedPb printed = oracle::parsePbOutput(all.out);
     EXPECT_EQ(printed.vLines.size(), printed.objectives.size());
     EXPECT_EQ(printed.vLines.back(), "v x1 -x2 -x3 ");
@@ -280,7 +279,7 @@ std::string pigeonholeOpb(int pigeons, int holes) {
     return s;
 }
 
-TEST(CliPb, ResultWordsAndExitCodes) {
+TEST_F(CliPb, ResultWordsAndExitCodes) {
     const std::string head = "* #variable= 2 #constraint= 1\n";
     const struct {
         std::string text;
@@ -300,22 +299,22 @@ TEST(CliPb, ResultWordsAndExitCodes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const Outcome r = runCorvane(c.args, c.text);
+        const cli::Outcome r = cli::runCorvane(c.args, c.text);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
         const oracle::PrintedPb printed = oracle::parsePbOutput(r.out);
         EXPECT_EQ(printed.results, std::vector<std::string>{c.result}) << r.out;
         EXPECT_EQ(printed.vLines.size(), c.models) << r.out;
     }
     // The objective value is the objective as written, negative here.
-    const Outcome neg = runCorvane({}, head + "min: -2 x1 -3 x2 ;\n+1 x1 >= 0 ;\n");
+    const cli::Outcome neg = cli::runCorvane({}, head + "min: -2 x1 -3 x2 ;\n+1 x1 >= 0 ;\n");
     EXPECT_EQ(oracle::parsePbOutput(neg.out).objectives.back(), -5);
     EXPECT_NE(neg.out.find("v x1 x2 \ns OPTIMUM FOUND\n"), std::string::npos) << neg.out;
 }
 
-TEST(CliPb, EveryReadErrorExitsOneWithItsLine) {
+TEST_F(CliPb, EveryReadErrorExitsOneWithItsLine) {
     for (const opb::ErrorCase& c : opb::opbErrorCases()) {
         SCOPED_TRACE(c.text);
-        const Outcome r = runCorvane({}, c.text);
+        const cli::Outcome r = cli::runCorvane({}, c.text);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err, "brelt Read Error: Line " + std::to_string(c.line) + ", " + c.msg + "\n");
         EXPECT_TRUE(oracle::parsePbOutput(r.out).results.empty()) << r.out;
@@ -324,7 +323,7 @@ TEST(CliPb, EveryReadErrorExitsOneWithItsLine) {
 
 // Random problems through the executable: the printed run is well-formed,
 // the best model optimal (brute force), the result word and exit code right.
-TEST(CliPb, GeneratedProblemsGiveVerifiedOptima) {
+TEST_F(CliPb, GeneratedProblemsGiveVerifiedOptima) {
     std::vector<oracle::PbProblem> problems;
     std::vector<std::string> texts;
     for (uint32_t i = 0; problems.size() != 60; ++i) {
@@ -339,7 +338,7 @@ TEST(CliPb, GeneratedProblemsGiveVerifiedOptima) {
         texts.push_back(oracle::toOpb(p, &style, i % 2 == 0));
         problems.push_back(p);
     }
-    const std::vector<Outcome> out =
+    const std::vector<cli::Outcome> out =
         runAll(texts, std::vector<std::vector<std::string>>(problems.size()));
     int sat = 0;
     for (size_t i = 0; i != out.size(); ++i) {
@@ -380,7 +379,7 @@ oracle::PbProblem hittingSet() {
     return p;
 }
 
-TEST(CliOptimizeStopped, SignalOrTimeLimitPrintsTheBestModelWithOptimumUnknown) {
+TEST_F(CliOptimizeStopped, SignalOrTimeLimitPrintsTheBestModelWithOptimumUnknown) {
     const oracle::PbProblem p = hittingSet();
     const std::string path = cli::tempPath("hitting.opb");
     cli::writeFile(path, oracle::toOpb(p));
@@ -390,7 +389,7 @@ TEST(CliOptimizeStopped, SignalOrTimeLimitPrintsTheBestModelWithOptimumUnknown) 
         jobs.push_back({{path}, "", k % 2 ? SIGINT : SIGTERM, rng.range(300, 1200)});
     }
     for (int k = 0; k != 2; ++k) jobs.push_back({{"--time-limit=1", path}, ""});
-    const std::vector<Outcome> out = cli::runJobs(jobs, parallelJobs());
+    const std::vector<cli::Outcome> out = cli::runJobs(jobs, parallelJobs());
     std::remove(path.c_str());
     for (size_t i = 0; i != out.size(); ++i) {
         SCOPED_TRACE(std::to_string(i) + ":\n" + out[i].out);
@@ -422,14 +421,14 @@ std::string hittingSetProgram(const oracle::PbProblem& p) {
     return s + "0\nB+\n0\nB-\n1\n0\n1\n";
 }
 
-TEST(CliOptimizeStopped, ProgramsPrintTheBestValueWithOptimumUnknown) {
+TEST_F(CliOptimizeStopped, ProgramsPrintTheBestValueWithOptimumUnknown) {
     const oracle::PbProblem p = hittingSet();
     const std::string path = cli::tempPath("hitting.lp");
     cli::writeFile(path, hittingSetProgram(p));
     std::vector<cli::Job> jobs = {{{path}, "", SIGINT, 800}, {{"--time-limit=1", path}, ""}};
-    const std::vector<Outcome> out = cli::runJobs(jobs, 2);
+    const std::vector<cli::Outcome> out = cli::runJobs(jobs, 2);
     std::remove(path.c_str());
-    for (const Outcome& r : out) {
+    for (const cli::Outcome& r : out) {
         SCOPED_TRACE(r.out);
         EXPECT_EQ(r.exitCode, 10);
         const oracle::PrintedAsp printed = oracle::parseAspOutput(r.out);
@@ -450,5 +449,3 @@ TEST(CliOptimizeStopped, ProgramsPrintTheBestValueWithOptimumUnknown) {
 }
 
 } // namespace
-
-#endif

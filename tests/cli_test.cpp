@@ -18,17 +18,18 @@
 #include <string>
 #include <vector>
 
-#ifdef CORVANE_BIN
-
 namespace {
 
-using cli::Outcome;
-using cli::printedModels;
-using cli::readCnf;
-using cli::runCorvane;
-using cli::slurp;
-using cli::tempPath;
-using cli::writeFile;
+using CliConfiguration = cli::ExecutableTest;
+using CliConsequences = cli::ExecutableTest;
+using CliEnumerate = cli::ExecutableTest;
+using CliErrors = cli::ExecutableTest;
+using CliLemmas = cli::ExecutableTest;
+using CliLimits = cli::ExecutableTest;
+using CliLparse = cli::ExecutableTest;
+using CliOutput = cli::ExecutableTest;
+using CliSolve = cli::ExecutableTest;
+using CliWarnings = cli::ExecutableTest;
 
 std::string resultLine(const std::string& out) {
     size_t p = out.find("\ns ");
@@ -38,7 +39,7 @@ std::string resultLine(const std::string& out) {
 
 } // namespace
 
-TEST(CliSolve, GeneratedFormulasGiveVerifiedAnswers) {
+TEST_F(CliSolve, GeneratedFormulasGiveVerifiedAnswers) {
     oracle::Rng rng(42);
     for (int i = 0; i != 60; ++i) {
         const int vars = rng.range(5, 18);
@@ -47,19 +48,19 @@ TEST(CliSolve, GeneratedFormulasGiveVerifiedAnswers) {
         const std::string dimacs = oracle::toDimacs(f, vars);
         SCOPED_TRACE(dimacs);
         // Alternate between a file argument and standard input.
-        Outcome r;
+        cli::Outcome r;
         if (i % 2) {
-            const std::string path = tempPath("gen.cnf");
-            writeFile(path, dimacs);
-            r = runCorvane({path});
+            const std::string path = cli::tempPath("gen.cnf");
+            cli::writeFile(path, dimacs);
+            r = cli::runCorvane({path});
             std::remove(path.c_str());
         } else {
-            r = runCorvane({}, dimacs);
+            r = cli::runCorvane({}, dimacs);
         }
         ASSERT_EQ(r.exitCode, sat ? 10 : 20) << r.out << r.err;
         EXPECT_EQ(resultLine(r.out), sat ? "s SATISFIABLE" : "s UNSATISFIABLE");
         if (sat) {
-            auto models = printedModels(r.out, vars);
+            auto models = cli::printedModels(r.out, vars);
             ASSERT_EQ(models.size(), 1u);
             EXPECT_TRUE(oracle::satisfies(f, models[0]));
         }
@@ -69,17 +70,17 @@ TEST(CliSolve, GeneratedFormulasGiveVerifiedAnswers) {
 // Comments alone, or the problem line of nothing, are the empty formula:
 // one model without variables, from a file and from standard input, under
 // every configuration.
-TEST(CliSolve, EmptyFormulaHasTheEmptyModel) {
+TEST_F(CliSolve, EmptyFormulaHasTheEmptyModel) {
     const char* const texts[] = {"c", "c hello\n", "c one\nc two", "p cnf 0 0", "p cnf 0 0\n"};
     for (const char* config : {"auto", "classic", "sat"}) {
         for (const char* text : texts) {
             for (const bool fromFile : {false, true}) {
                 SCOPED_TRACE(std::string(config) + (fromFile ? " file: " : " stdin: ") + text);
                 const std::string option = std::string("--configuration=") + config;
-                const std::string path = tempPath("empty.cnf");
-                writeFile(path, text);
-                const Outcome r = fromFile ? runCorvane({option, "--verbose=0", path})
-                                           : runCorvane({option, "--verbose=0"}, text);
+                const std::string path = cli::tempPath("empty.cnf");
+                cli::writeFile(path, text);
+                const cli::Outcome r = fromFile ? cli::runCorvane({option, "--verbose=0", path})
+                                           : cli::runCorvane({option, "--verbose=0"}, text);
                 std::remove(path.c_str());
                 EXPECT_EQ(r.exitCode, 10) << r.err;
                 EXPECT_EQ(r.out, "v \ns SATISFIABLE\n");
@@ -88,7 +89,7 @@ TEST(CliSolve, EmptyFormulaHasTheEmptyModel) {
     }
 }
 
-TEST(CliSolve, EasyBenchInstances) {
+TEST_F(CliSolve, EasyBenchInstances) {
     const char* files[][2] = {{"dubois50.cnf", "UNSAT"},   {"aim-100-1_6-no-1.cnf", "UNSAT"},
                               {"jnh2.cnf", "UNSAT"},       {"ais12.cnf", "SAT"},
                               {"bf0432-007.cnf", "UNSAT"}, {"flat200-1.cnf", "SAT"},
@@ -98,19 +99,19 @@ TEST(CliSolve, EasyBenchInstances) {
         if (!std::ifstream(path)) GTEST_SKIP() << "benchmark set not found: " << path;
         SCOPED_TRACE(file);
         int vars;
-        oracle::Cnf f = readCnf(cli::slurp(path), vars);
-        Outcome r = runCorvane({path});
+        oracle::Cnf f = cli::readCnf(cli::slurp(path), vars);
+        cli::Outcome r = cli::runCorvane({path});
         const bool sat = std::string(status) == "SAT";
         ASSERT_EQ(r.exitCode, sat ? 10 : 20) << r.err;
         if (sat) {
-            auto models = printedModels(r.out, vars);
+            auto models = cli::printedModels(r.out, vars);
             ASSERT_EQ(models.size(), 1u);
             EXPECT_TRUE(oracle::satisfies(f, models[0]));
         }
     }
 }
 
-TEST(CliEnumerate, AllModelsExactlyOnce) {
+TEST_F(CliEnumerate, AllModelsExactlyOnce) {
     oracle::Rng rng(7);
     for (int i = 0; i != 30; ++i) {
         const int vars = rng.range(3, 14);
@@ -122,10 +123,10 @@ TEST(CliEnumerate, AllModelsExactlyOnce) {
             i % 3 == 0 ? std::vector<std::string>{"-n", "0"}
                        : (i % 3 == 1 ? std::vector<std::string>{"0", "--solution-recording"}
                                      : std::vector<std::string>{"--number=0", "--restarts=1"});
-        Outcome r = runCorvane(args, dimacs);
+        cli::Outcome r = cli::runCorvane(args, dimacs);
         ASSERT_EQ(r.exitCode, expected.empty() ? 20 : 10) << r.err;
         std::vector<uint64_t> got;
-        for (auto& m : printedModels(r.out, vars)) got.push_back(oracle::maskOf(m));
+        for (auto& m : cli::printedModels(r.out, vars)) got.push_back(oracle::maskOf(m));
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, expected); // each model once, nothing else
         char models[64];
@@ -134,18 +135,18 @@ TEST(CliEnumerate, AllModelsExactlyOnce) {
     }
 }
 
-TEST(CliEnumerate, ModelLimitShowsThePlusSign) {
-    Outcome r = runCorvane({"-n", "2"}, "p cnf 4 1\n1 2 0\n");
+TEST_F(CliEnumerate, ModelLimitShowsThePlusSign) {
+    cli::Outcome r = cli::runCorvane({"-n", "2"}, "p cnf 4 1\n1 2 0\n");
     EXPECT_EQ(r.exitCode, 10);
-    EXPECT_EQ(printedModels(r.out, 4).size(), 2u);
+    EXPECT_EQ(cli::printedModels(r.out, 4).size(), 2u);
     EXPECT_NE(r.out.find("c Models    : 2+    \n"), std::string::npos) << r.out;
 }
 
-TEST(CliOutput, ModelLinesResultAndSummaryAreExact) {
+TEST_F(CliOutput, ModelLinesResultAndSummaryAreExact) {
     // 23 variables, all fixed: odd ones true, even ones false.
     std::string cnf = "p cnf 23 23\n";
     for (int v = 1; v <= 23; ++v) cnf += std::to_string(v % 2 ? v : -v) + " 0\n";
-    Outcome r = runCorvane({"--stats"}, cnf);
+    cli::Outcome r = cli::runCorvane({"--stats"}, cnf);
     ASSERT_EQ(r.exitCode, 10);
     const std::string expectHead = "c Corvane, based upon brelt version 1.0.0\n"
                                    "c Reading from stdin\n"
@@ -172,13 +173,13 @@ TEST(CliOutput, ModelLinesResultAndSummaryAreExact) {
                                     "c   Deleted : 0\n";
     ASSERT_GE(r.out.size(), expectStats.size());
     EXPECT_EQ(r.out.substr(r.out.size() - expectStats.size()), expectStats);
-    Outcome q = runCorvane({"--verbose=0"}, "p cnf 2 2\n1 0\n-1 0\n");
+    cli::Outcome q = cli::runCorvane({"--verbose=0"}, "p cnf 2 2\n1 0\n-1 0\n");
     EXPECT_EQ(q.exitCode, 20);
     EXPECT_EQ(q.out, "s UNSATISFIABLE\n");
 }
 
 // The search statistics a run prints: choices, conflicts and restarts.
-std::string searchCounts(const Outcome& r) {
+std::string searchCounts(const cli::Outcome& r) {
     std::string counts;
     std::istringstream in(r.out);
     for (std::string line; std::getline(in, line);) {
@@ -212,7 +213,7 @@ std::string pigeonhole(int n) {
 // A configuration is exactly its option values: the same search as with the
 // other configuration and these options given, which also shows that options
 // on the command line override the configuration's values.
-TEST(CliConfiguration, IsExactlyItsOptionValues) {
+TEST_F(CliConfiguration, IsExactlyItsOptionValues) {
     const std::vector<std::string> classic = {
         "--heuristic=berkmin",   "--restarts=100,1.5", "--deletion=3.0,1.1,3.0",
         "--save-progress=0",     "--recursive-str=no", "--glue-restarts=no",
@@ -225,7 +226,7 @@ TEST(CliConfiguration, IsExactlyItsOptionValues) {
     const std::string cnf = pigeonhole(6);
     auto counts = [&cnf](std::vector<std::string> args) {
         args.push_back("--stats");
-        Outcome r = runCorvane(args, cnf);
+        cli::Outcome r = cli::runCorvane(args, cnf);
         EXPECT_EQ(r.exitCode, 20) << r.err;
         return searchCounts(r);
     };
@@ -241,19 +242,19 @@ TEST(CliConfiguration, IsExactlyItsOptionValues) {
     EXPECT_EQ(counts({}), satCounts); // auto picks sat for CNF
     // Logic programs keep the classic defaults.
     const std::string lp = std::string(CORVANE_FIXTURES) + "/lp/colour_cycle4.lp";
-    Outcome a = runCorvane({"-n", "0", "--stats", lp});
-    Outcome b = runCorvane({"-n", "0", "--stats", "--configuration=classic", lp});
+    cli::Outcome a = cli::runCorvane({"-n", "0", "--stats", lp});
+    cli::Outcome b = cli::runCorvane({"-n", "0", "--stats", "--configuration=classic", lp});
     EXPECT_EQ(a.exitCode, 10);
     EXPECT_EQ(searchCounts(a), searchCounts(b));
 }
 
 // A restart or deletion policy on the command line replaces the
 // configuration's glue technique of that policy, unless that is given too.
-TEST(CliConfiguration, RestartAndDeletionPoliciesReplaceItsGlueTechniques) {
+TEST_F(CliConfiguration, RestartAndDeletionPoliciesReplaceItsGlueTechniques) {
     const std::string cnf = pigeonhole(6);
     auto counts = [&cnf](std::vector<std::string> args) {
         args.push_back("--stats");
-        Outcome r = runCorvane(args, cnf);
+        cli::Outcome r = cli::runCorvane(args, cnf);
         EXPECT_EQ(r.exitCode, 20) << r.err;
         return searchCounts(r);
     };
@@ -312,7 +313,7 @@ std::string pigeonholeOpb(int n) {
 // The classic search is the one of the build before the sat configuration:
 // its counts on these refutations are pinned from that build, for CNF under
 // --configuration=classic and for programs and OPB by default.
-TEST(CliConfiguration, ClassicSearchIsUnchanged) {
+TEST_F(CliConfiguration, ClassicSearchIsUnchanged) {
     const struct {
         std::vector<std::string> args;
         std::string input;
@@ -330,14 +331,14 @@ TEST(CliConfiguration, ClassicSearchIsUnchanged) {
     for (const auto& c : kCases) {
         std::vector<std::string> args = c.args;
         args.push_back("--stats");
-        Outcome r = runCorvane(args, c.input);
+        cli::Outcome r = cli::runCorvane(args, c.input);
         SCOPED_TRACE(c.input.substr(0, 40));
         EXPECT_EQ(r.exitCode, 20) << r.err;
         EXPECT_EQ(searchCounts(r), c.counts);
     }
 }
 
-TEST(CliConfiguration, VerboseOutputNamesItAndBadCombinationsAreErrors) {
+TEST_F(CliConfiguration, VerboseOutputNamesItAndBadCombinationsAreErrors) {
     const std::string lp = std::string(CORVANE_FIXTURES) + "/lp/colour_cycle4.lp";
     const std::pair<std::vector<std::string>, const char*> kCases[] = {
         {{"--verbose=2"}, "c Configuration: sat\n"},
@@ -346,20 +347,21 @@ TEST(CliConfiguration, VerboseOutputNamesItAndBadCombinationsAreErrors) {
         {{"--verbose=2", lp}, "Configuration: classic\n"}};
     for (const auto& [args, line] : kCases) {
         SCOPED_TRACE(args.back());
-        Outcome r = runCorvane(args, "p cnf 2 1\n1 2 0\n");
+        cli::Outcome r = cli::runCorvane(args, "p cnf 2 1\n1 2 0\n");
         EXPECT_EQ(r.exitCode, 10) << r.err;
         EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
     }
-    Outcome quiet = runCorvane({}, "p cnf 2 1\n1 2 0\n");
+    cli::Outcome quiet = cli::runCorvane({}, "p cnf 2 1\n1 2 0\n");
     EXPECT_EQ(quiet.out.find("Configuration"), std::string::npos);
-    Outcome bad = runCorvane({"--configuration=sat", "--no-lookback"}, "p cnf 1 1\n1 0\n");
+    cli::Outcome bad =
+        cli::runCorvane({"--configuration=sat", "--no-lookback"}, "p cnf 1 1\n1 0\n");
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.err.find("Configuration 'sat' requires lookback strategy!"), std::string::npos);
-    Outcome unknown = runCorvane({"--configuration=fast"}, "p cnf 1 1\n1 0\n");
+    cli::Outcome unknown = cli::runCorvane({"--configuration=fast"}, "p cnf 1 1\n1 0\n");
     EXPECT_EQ(unknown.exitCode, 1);
 }
 
-TEST(CliErrors, BadInputMessagesAndExitCodes) {
+TEST_F(CliErrors, BadInputMessagesAndExitCodes) {
     const std::pair<const char*, const char*> cases[] = {
         {"p cnf 2 1\n1 3 0\n",
          "Line 2, Unrecognized format - variables must be numbered from 1 up to $VARS!"},
@@ -376,35 +378,35 @@ TEST(CliErrors, BadInputMessagesAndExitCodes) {
     };
     for (auto [input, msg] : cases) {
         SCOPED_TRACE(input);
-        Outcome r = runCorvane({}, input);
+        cli::Outcome r = cli::runCorvane({}, input);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err, std::string("brelt Read Error: ") + msg + "\n");
     }
-    Outcome nul = runCorvane({}, std::string("p cnf 2 1\n1 \0 2 0\n", 18));
+    cli::Outcome nul = cli::runCorvane({}, std::string("p cnf 2 1\n1 \0 2 0\n", 18));
     EXPECT_EQ(nul.exitCode, 1);
     EXPECT_NE(nul.err.find("Read Error: Line 2"), std::string::npos) << nul.err;
 
-    Outcome missing = runCorvane({"/nonexistent/file.cnf"});
+    cli::Outcome missing = cli::runCorvane({"/nonexistent/file.cnf"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err, "brelt ERROR: Can not read from '/nonexistent/file.cnf'\n");
-    Outcome badOption = runCorvane({"--no-such-option"}, "p cnf 1 0\n");
+    cli::Outcome badOption = cli::runCorvane({"--no-such-option"}, "p cnf 1 0\n");
     EXPECT_EQ(badOption.exitCode, 1);
     EXPECT_NE(badOption.err.find("unknown option"), std::string::npos) << badOption.err;
-    Outcome lp = runCorvane({}, "1 2 0 0\n0\n");
+    cli::Outcome lp = cli::runCorvane({}, "1 2 0 0\n0\n");
     EXPECT_EQ(lp.exitCode, 1);
     EXPECT_FALSE(lp.err.empty());
 }
 
-TEST(CliLimits, TimeLimitAndInterruption) {
+TEST_F(CliLimits, TimeLimitAndInterruption) {
     const std::string hard = oracle::toDimacs(oracle::pigeonhole(13, 12), 13 * 12);
-    Outcome t = runCorvane({"--time-limit=1"}, hard);
+    cli::Outcome t = cli::runCorvane({"--time-limit=1"}, hard);
     EXPECT_EQ(t.exitCode, 0);
     EXPECT_LT(t.seconds, 3.0);
     EXPECT_NE(t.out.find("s UNKNOWN\n"), std::string::npos) << t.out;
     EXPECT_NE(t.out.find("c TIME LIMIT  : 1\n"), std::string::npos) << t.out;
 
     // Late enough that the handlers are installed even on a slow, loaded machine.
-    Outcome i = runCorvane({}, hard, 1500);
+    cli::Outcome i = cli::runCorvane({}, hard, 1500);
     EXPECT_EQ(i.exitCode, 0);
     EXPECT_EQ(i.err, "\n*** INTERRUPTED! ***\n");
     size_t first = i.out.find("s UNKNOWN\n");
@@ -413,8 +415,8 @@ TEST(CliLimits, TimeLimitAndInterruption) {
     EXPECT_NE(i.out.find("c INTERRUPTED : 1\n"), std::string::npos);
 }
 
-TEST(CliLemmas, WrittenLemmasReadBackGiveTheSameResult) {
-    const std::string lemmas = tempPath("lemmas");
+TEST_F(CliLemmas, WrittenLemmasReadBackGiveTheSameResult) {
+    const std::string lemmas = cli::tempPath("lemmas");
     struct Case {
         std::string cnf;
         int expected;
@@ -425,12 +427,12 @@ TEST(CliLemmas, WrittenLemmasReadBackGiveTheSameResult) {
         {oracle::toDimacs(oracle::randomCnf(rng, 60, 240, 3, 3), 60), -1},
     };
     for (const Case& c : cases) {
-        Outcome first = runCorvane({"--lemma-out=" + lemmas}, c.cnf);
+        cli::Outcome first = cli::runCorvane({"--lemma-out=" + lemmas}, c.cnf);
         ASSERT_TRUE(first.exitCode == 10 || first.exitCode == 20);
         if (c.expected != -1) {
             EXPECT_EQ(first.exitCode, c.expected);
         }
-        const std::string text = slurp(lemmas);
+        const std::string text = cli::slurp(lemmas);
         ASSERT_FALSE(text.empty());
         // Every line is a clause of more than three literals ending in 0.
         std::istringstream in(text);
@@ -443,24 +445,24 @@ TEST(CliLemmas, WrittenLemmasReadBackGiveTheSameResult) {
             ASSERT_GE(lits.size(), 5u) << line;
             EXPECT_EQ(lits.back(), 0);
         }
-        Outcome second = runCorvane({"--lemma-in=" + lemmas}, c.cnf);
+        cli::Outcome second = cli::runCorvane({"--lemma-in=" + lemmas}, c.cnf);
         EXPECT_EQ(second.exitCode, first.exitCode);
         if (second.exitCode == 10) {
             int vars;
-            oracle::Cnf f = readCnf(c.cnf, vars);
-            EXPECT_TRUE(oracle::satisfies(f, printedModels(second.out, vars).at(0)));
+            oracle::Cnf f = cli::readCnf(c.cnf, vars);
+            EXPECT_TRUE(oracle::satisfies(f, cli::printedModels(second.out, vars).at(0)));
         }
     }
     // Extra clauses that the formula does not imply: fixing pure literals
     // before they are read would turn a satisfiable problem unsatisfiable.
-    writeFile(lemmas, "c extra\n-1 -2 0\n");
-    Outcome extra = runCorvane({"--lemma-in=" + lemmas}, "p cnf 3 1\n1 2 0\n");
+    cli::writeFile(lemmas, "c extra\n-1 -2 0\n");
+    cli::Outcome extra = cli::runCorvane({"--lemma-in=" + lemmas}, "p cnf 3 1\n1 2 0\n");
     EXPECT_EQ(extra.exitCode, 10);
-    EXPECT_TRUE(oracle::satisfies({{1, 2}, {-1, -2}}, printedModels(extra.out, 3).at(0)));
-    writeFile(lemmas, "-1 0\n-2 0\n");
-    EXPECT_EQ(runCorvane({"--lemma-in=" + lemmas}, "p cnf 3 1\n1 2 0\n").exitCode, 20);
-    writeFile(lemmas, "1 -99 0\n");
-    Outcome bad = runCorvane({"--lemma-in=" + lemmas}, "p cnf 3 1\n1 2 0\n");
+    EXPECT_TRUE(oracle::satisfies({{1, 2}, {-1, -2}}, cli::printedModels(extra.out, 3).at(0)));
+    cli::writeFile(lemmas, "-1 0\n-2 0\n");
+    EXPECT_EQ(cli::runCorvane({"--lemma-in=" + lemmas}, "p cnf 3 1\n1 2 0\n").exitCode, 20);
+    cli::writeFile(lemmas, "1 -99 0\n");
+    cli::Outcome bad = cli::runCorvane({"--lemma-in=" + lemmas}, "p cnf 3 1\n1 2 0\n");
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_EQ(bad.err, "brelt ERROR: Bad variable in file: " + lemmas + "\n");
     std::remove(lemmas.c_str());
@@ -481,23 +483,23 @@ const std::string kBadDir = std::string(CORVANE_FIXTURES) + "/bad/";
 
 } // namespace
 
-TEST(CliLparse, EveryReadErrorExitsOneWithItsLine) {
+TEST_F(CliLparse, EveryReadErrorExitsOneWithItsLine) {
     for (const lp::ErrorCase& c : lp::lparseErrorCases()) {
         SCOPED_TRACE(c.text);
-        Outcome r = runCorvane({}, c.text);
+        cli::Outcome r = cli::runCorvane({}, c.text);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err, "brelt Read Error: Line " + std::to_string(c.line) + ", " + c.msg + "\n");
         EXPECT_FALSE(printsAResult(r.out)) << r.out;
     }
-    Outcome crlf = runCorvane({kBadDir + "crlf_line_ends.lp"});
+    cli::Outcome crlf = cli::runCorvane({kBadDir + "crlf_line_ends.lp"});
     EXPECT_EQ(crlf.exitCode, 1);
     EXPECT_EQ(crlf.err, "brelt Read Error: Line 1, Illformed rule body!\n");
 }
 
-TEST(CliLparse, ConflictingProgramIsUnsatisfiableFromFileAndStdin) {
+TEST_F(CliLparse, ConflictingProgramIsUnsatisfiableFromFileAndStdin) {
     // a. b :- a. with b false.
     const std::string path = kLpDir + "fact_and_false_consequence.lp";
-    for (const Outcome& r : {runCorvane({path}), runCorvane({}, slurp(path))}) {
+    for (const cli::Outcome& r : {cli::runCorvane({path}), cli::runCorvane({}, cli::slurp(path))}) {
         EXPECT_EQ(r.exitCode, 20) << r.err;
         EXPECT_NE(r.out.find("\nUNSATISFIABLE\n"), std::string::npos) << r.out;
         EXPECT_EQ(r.err, "");
@@ -508,8 +510,8 @@ TEST(CliLparse, ConflictingProgramIsUnsatisfiableFromFileAndStdin) {
 const char* const kChoiceProgram = "1 1 1 1 2\n1 2 1 1 1\n3 1 3 0 0\n2 4 2 0 1 1 2\n1 5 0 0\n0\n"
                                    "1 a\n2 b\n3 c\n4 d\n0\nB+\n0\nB-\n0\n1\n";
 
-TEST(CliLparse, AnswerSetsInTheAspStyle) {
-    Outcome r = runCorvane({"-n", "0"}, kChoiceProgram);
+TEST_F(CliLparse, AnswerSetsInTheAspStyle) {
+    cli::Outcome r = cli::runCorvane({"-n", "0"}, kChoiceProgram);
     ASSERT_EQ(r.exitCode, 10) << r.err;
     const std::string head = "Corvane, based upon brelt version 1.0.0\n"
                              "Reading from stdin\n"
@@ -525,32 +527,33 @@ TEST(CliLparse, AnswerSetsInTheAspStyle) {
               std::string::npos)
         << r.out;
 
-    Outcome one = runCorvane({}, kChoiceProgram);
+    cli::Outcome one = cli::runCorvane({}, kChoiceProgram);
     EXPECT_EQ(one.exitCode, 10);
     EXPECT_NE(one.out.find("Answer: 1\n"), std::string::npos);
     EXPECT_EQ(one.out.find("Answer: 2\n"), std::string::npos);
     EXPECT_NE(one.out.find("Models      : 1+    \n"), std::string::npos) << one.out;
 
-    Outcome quiet = runCorvane({"-q", "-n", "0"}, kChoiceProgram);
+    cli::Outcome quiet = cli::runCorvane({"-q", "-n", "0"}, kChoiceProgram);
     EXPECT_EQ(quiet.out.find("Answer:"), std::string::npos);
     EXPECT_NE(quiet.out.find("Models      : 4     \n"), std::string::npos);
 
     // asp09: atoms end with a full stop, the result word is empty, no summary.
-    Outcome asp09 = runCorvane({"--asp09", "-n", "0", "--stats"}, kChoiceProgram);
+    cli::Outcome asp09 = cli::runCorvane({"--asp09", "-n", "0", "--stats"}, kChoiceProgram);
     EXPECT_EQ(asp09.exitCode, 10);
     EXPECT_NE(asp09.out.find("a. c. d. \n"), std::string::npos) << asp09.out;
     EXPECT_EQ(asp09.out.find("Models"), std::string::npos);
     EXPECT_EQ(asp09.out.find("Choices"), std::string::npos);
 
-    Outcome unsat = runCorvane({}, "1 1 0 0\n0\n1 a\n0\nB+\n0\nB-\n1\n0\n1\n");
+    cli::Outcome unsat = cli::runCorvane({}, "1 1 0 0\n0\n1 a\n0\nB+\n0\nB-\n1\n0\n1\n");
     EXPECT_EQ(unsat.exitCode, 20);
     EXPECT_NE(unsat.out.find("\nUNSATISFIABLE\n\nModels      : 0     \n"), std::string::npos)
         << unsat.out;
 }
 
 // The shipped example: the 3-colourings of a cycle of four vertices.
-TEST(CliLparse, ShippedExampleHasEveryColouringOnce) {
-    Outcome r = runCorvane({"-n", "0", std::string(CORVANE_FIXTURES) + "/lp/colour_cycle4.lp"});
+TEST_F(CliLparse, ShippedExampleHasEveryColouringOnce) {
+    cli::Outcome r =
+        cli::runCorvane({"-n", "0", std::string(CORVANE_FIXTURES) + "/lp/colour_cycle4.lp"});
     ASSERT_EQ(r.exitCode, 10) << r.err;
     const oracle::PrintedAsp printed = oracle::parseAspOutput(r.out);
     std::set<oracle::NameSet> distinct(printed.answers.begin(), printed.answers.end());
@@ -571,7 +574,7 @@ TEST(CliLparse, ShippedExampleHasEveryColouringOnce) {
 // check may recurse along it, and equivalence preprocessing, which merges
 // all of them into one atom, may not rescan the growing body list of the
 // representative at each merge. Answer sets {b} and {a1, ..., aN}.
-TEST(CliLparse, DeepPositiveLoopNeedsNoRecursion) {
+TEST_F(CliLparse, DeepPositiveLoopNeedsNoRecursion) {
     const int n = 300000;
     const int b = n + 1;
     std::string text = "1 1 1 1 " + std::to_string(b) + "\n1 " + std::to_string(b) + " 1 1 1\n";
@@ -579,20 +582,20 @@ TEST(CliLparse, DeepPositiveLoopNeedsNoRecursion) {
     for (int a = 2; a <= n; ++a)
         text += "1 " + std::to_string(a) + " 1 0 " + std::to_string(a - 1) + "\n";
     text += "0\n1 a1\n" + std::to_string(b) + " b\n0\nB+\n0\nB-\n0\n1\n";
-    Outcome r = runCorvane({"-n", "0", "--eq=0", "--stats"}, text);
+    cli::Outcome r = cli::runCorvane({"-n", "0", "--eq=0", "--stats"}, text);
     EXPECT_EQ(r.exitCode, 10) << r.err;
     EXPECT_NE(r.out.find("Models      : 2     \n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Tight       : No"), std::string::npos) << r.out;
-    Outcome merged = runCorvane({"-n", "0"}, text);
+    cli::Outcome merged = cli::runCorvane({"-n", "0"}, text);
     EXPECT_EQ(merged.exitCode, 10) << merged.err;
     EXPECT_NE(merged.out.find("Models      : 2     \n"), std::string::npos) << merged.out;
-    Outcome supported = runCorvane({"-n", "0", "--supp-models"}, text);
+    cli::Outcome supported = cli::runCorvane({"-n", "0", "--supp-models"}, text);
     EXPECT_EQ(supported.exitCode, 10) << supported.err;
     EXPECT_NE(supported.out.find("Models      : 2     \n"), std::string::npos) << supported.out;
 }
 
-TEST(CliLparse, StatisticsDescribeTheProgram) {
-    Outcome r = runCorvane({"--stats", "-n", "0", "--eq=0"}, kChoiceProgram);
+TEST_F(CliLparse, StatisticsDescribeTheProgram) {
+    cli::Outcome r = cli::runCorvane({"--stats", "-n", "0", "--eq=0"}, kChoiceProgram);
     ASSERT_EQ(r.exitCode, 10);
     EXPECT_NE(r.out.find("\nAtoms       : 5     \n"
                          "Rules       : 5      (1: 3 2: 1 3: 1)\n"
@@ -612,7 +615,7 @@ std::string statistic(const std::string& out, const std::string& label) {
     return value;
 }
 
-TEST(CliLparse, PositiveLoopsNeedFoundedAnswerSets) {
+TEST_F(CliLparse, PositiveLoopsNeedFoundedAnswerSets) {
     // a :- b. b :- a. a :- not c. c :- not a. x :- y. y :- x. x :- e. {e}.
     const std::string loops =
         "1 1 1 0 2\n1 2 1 0 1\n1 1 1 1 3\n1 3 1 1 1\n1 4 1 0 5\n1 5 1 0 4\n"
@@ -621,7 +624,7 @@ TEST(CliLparse, PositiveLoopsNeedFoundedAnswerSets) {
         {"c"}, {"a", "b"}, {"c", "e", "x", "y"}, {"a", "b", "e", "x", "y"}};
     for (const char* loopsOpt :
          {"--loops=common", "--loops=distinct", "--loops=shared", "--loops=no"}) {
-        Outcome r = runCorvane({"-n", "0", "--stats", "--eq=0", loopsOpt}, loops);
+        cli::Outcome r = cli::runCorvane({"-n", "0", "--stats", "--eq=0", loopsOpt}, loops);
         EXPECT_EQ(r.exitCode, 10) << loopsOpt;
         const std::vector<oracle::NameSet> got = oracle::parseAspOutput(r.out).answers;
         EXPECT_EQ(std::set<oracle::NameSet>(got.begin(), got.end()), stable) << r.out;
@@ -632,10 +635,10 @@ TEST(CliLparse, PositiveLoopsNeedFoundedAnswerSets) {
             << r.out;
     }
     // Equivalence preprocessing merges the atoms of both loops.
-    EXPECT_NE(runCorvane({"-n", "0", "--stats"}, loops).out.find("\nTight       : Yes\n"),
+    EXPECT_NE(cli::runCorvane({"-n", "0", "--stats"}, loops).out.find("\nTight       : Yes\n"),
               std::string::npos);
     // Without the check: the supported models, {x, y} also without e.
-    Outcome supported = runCorvane({"-n", "0", "--supp-models", "--stats"}, loops);
+    cli::Outcome supported = cli::runCorvane({"-n", "0", "--supp-models", "--stats"}, loops);
     EXPECT_EQ(supported.exitCode, 10);
     EXPECT_EQ(oracle::parseAspOutput(supported.out).answers.size(), 6u) << supported.out;
     EXPECT_NE(supported.out.find("\nTight       : N/A\n"), std::string::npos) << supported.out;
@@ -647,31 +650,31 @@ TEST(CliLparse, PositiveLoopsNeedFoundedAnswerSets) {
         "3 1 3 0 0\n1 1 1 0 2\n1 2 1 0 1\n1 1 1 0 3\n0\n1 x\n2 y\n3 e\n0\nB+\n0\n"
         "B-\n0\n1\n";
     for (const char* loopsOpt : {"--loops=common", "--loops=shared", "--loops=no"}) {
-        Outcome r =
-            runCorvane({"-n", "0", "--stats", "--eq=0", "--heuristic=none", loopsOpt}, ring);
+        cli::Outcome r =
+            cli::runCorvane({"-n", "0", "--stats", "--eq=0", "--heuristic=none", loopsOpt}, ring);
         EXPECT_EQ(oracle::parseAspOutput(r.out).answers.size(), 2u) << r.out;
         const bool learns = std::string(loopsOpt) != "--loops=no";
         EXPECT_EQ(statistic(r.out, "  Loops"), learns ? "1" : "0") << loopsOpt << r.out;
     }
 }
 
-TEST(CliLparse, PreprocessingOptionsAreWired) {
+TEST_F(CliLparse, PreprocessingOptionsAreWired) {
     // An atom that must be true but has no rule: only equivalence
     // preprocessing finds it unsupported.
     const std::string noRule = "1 2 0 0\n0\n0\nB+\n1\n0\nB-\n0\n1\n";
     for (const char* eq : {"--eq=5", "--eq=-1", "--eq=0"}) {
-        EXPECT_EQ(runCorvane({eq}, noRule).exitCode, 20) << eq;
+        EXPECT_EQ(cli::runCorvane({eq}, noRule).exitCode, 20) << eq;
         // a and b are complementary: equivalence preprocessing counts that.
-        Outcome r = runCorvane({eq, "--stats", "-n", "0"}, kChoiceProgram);
+        cli::Outcome r = cli::runCorvane({eq, "--stats", "-n", "0"}, kChoiceProgram);
         EXPECT_EQ(r.out.find("Equivalences:") != std::string::npos, std::string(eq) != "--eq=0")
             << eq << r.out;
     }
     // a :- not a.: no answer set, with or without backpropagation.
     const std::string selfBlocking = "1 1 1 1 1\n0\n0\nB+\n0\nB-\n0\n1\n";
-    EXPECT_EQ(runCorvane({"--backprop"}, selfBlocking).exitCode, 20);
-    EXPECT_EQ(runCorvane({}, selfBlocking).exitCode, 20);
-    EXPECT_EQ(runCorvane({"--trans-ext=all"}, selfBlocking).exitCode, 20);
-    EXPECT_EQ(runCorvane({"--trans-ext=all"}, kChoiceProgram).exitCode, 10);
+    EXPECT_EQ(cli::runCorvane({"--backprop"}, selfBlocking).exitCode, 20);
+    EXPECT_EQ(cli::runCorvane({}, selfBlocking).exitCode, 20);
+    EXPECT_EQ(cli::runCorvane({"--trans-ext=all"}, selfBlocking).exitCode, 20);
+    EXPECT_EQ(cli::runCorvane({"--trans-ext=all"}, kChoiceProgram).exitCode, 10);
 }
 
 // The number after "  Enumerated:" (the ASP style's full width), or -1.
@@ -683,7 +686,7 @@ long enumeratedModels(const std::string& out) {
 // After each model the consequences found so far; the summary counts them
 // as one result, names the models enumerated and whether the consequences
 // are complete. Quiet prints them once, after the result line.
-TEST(CliConsequences, PrintedAfterEveryModelAndInTheSummary) {
+TEST_F(CliConsequences, PrintedAfterEveryModelAndInTheSummary) {
     // kChoiceProgram has the answer sets {a d}, {b d}, {a c d} and {b c d}.
     struct Case {
         const char* option;
@@ -695,9 +698,9 @@ TEST(CliConsequences, PrintedAfterEveryModelAndInTheSummary) {
                           {"--cautious", false, "Cautious", {"d"}},
                           {"--brave", true, "Brave", {"a", "b", "c", "d"}}};
     for (const Case& c : cases) {
-        Outcome r = runCorvane(c.quiet ? std::vector<std::string>{c.option, "-q"}
-                                       : std::vector<std::string>{c.option},
-                               kChoiceProgram);
+        cli::Outcome r = cli::runCorvane(c.quiet ? std::vector<std::string>{c.option, "-q"}
+                                                 : std::vector<std::string>{c.option},
+                                         kChoiceProgram);
         SCOPED_TRACE(r.out);
         EXPECT_EQ(r.exitCode, 10);
         EXPECT_EQ(r.err, "");
@@ -725,7 +728,7 @@ TEST(CliConsequences, PrintedAfterEveryModelAndInTheSummary) {
     // of (1 v 2) & (-1 v 3) over three variables agree on no variable, and
     // every variable is true in one of them.
     const std::string cnf = "p cnf 3 2\n1 2 0\n-1 3 0\n";
-    Outcome cautious = runCorvane({"--cautious"}, cnf);
+    cli::Outcome cautious = cli::runCorvane({"--cautious"}, cnf);
     EXPECT_EQ(cautious.exitCode, 10);
     EXPECT_NE(
         cautious.out.find("c Cautious consequences:\nv \ns SATISFIABLE\n\nc Models    : 1     "
@@ -733,13 +736,13 @@ TEST(CliConsequences, PrintedAfterEveryModelAndInTheSummary) {
         std::string::npos)
         << cautious.out;
     EXPECT_NE(cautious.out.find("\nc   Cautious: yes\n"), std::string::npos) << cautious.out;
-    Outcome brave = runCorvane({"--brave", "-q"}, cnf);
+    cli::Outcome brave = cli::runCorvane({"--brave", "-q"}, cnf);
     EXPECT_NE(brave.out.find("s SATISFIABLE\nc Brave consequences:\nv x1 x2 x3 \n"),
               std::string::npos)
         << brave.out;
 
     // A bounded enumeration may miss consequences, and says so.
-    Outcome bounded = runCorvane({"--brave", "-n", "1"}, kChoiceProgram);
+    cli::Outcome bounded = cli::runCorvane({"--brave", "-n", "1"}, kChoiceProgram);
     EXPECT_EQ(bounded.exitCode, 10);
     EXPECT_EQ(bounded.err,
               "Warning: Option '--number' not 0: last model may not cover consequences!\n");
@@ -748,7 +751,8 @@ TEST(CliConsequences, PrintedAfterEveryModelAndInTheSummary) {
         << bounded.out;
 
     // Without an answer set there are no consequences to print.
-    Outcome unsat = runCorvane({"--cautious"}, "1 1 0 0\n0\n1 a\n0\nB+\n0\nB-\n1\n0\n1\n");
+    cli::Outcome unsat =
+        cli::runCorvane({"--cautious"}, "1 1 0 0\n0\n1 a\n0\nB+\n0\nB-\n1\n0\n1\n");
     EXPECT_EQ(unsat.exitCode, 20);
     EXPECT_EQ(unsat.out.find("consequences"), std::string::npos);
     EXPECT_NE(unsat.out.find("\nUNSATISFIABLE\n\nModels      : 0     \nTime"), std::string::npos)
@@ -757,7 +761,7 @@ TEST(CliConsequences, PrintedAfterEveryModelAndInTheSummary) {
 
 // Generated tight programs through the executable: the last printed
 // consequences are the union or intersection of the answer sets' named atoms.
-TEST(CliConsequences, GeneratedProgramsAgreeWithBruteForce) {
+TEST_F(CliConsequences, GeneratedProgramsAgreeWithBruteForce) {
     std::vector<oracle::Program> programs;
     std::vector<cli::Job> jobs;
     int several = 0;
@@ -770,11 +774,11 @@ TEST(CliConsequences, GeneratedProgramsAgreeWithBruteForce) {
         o.constraints = rng.range(0, 1);
         programs.push_back(oracle::randomProgram(rng, o));
         several += oracle::answerSets(programs.back()).size() > 1;
-        const std::string path = tempPath("conseq" + std::to_string(i) + ".lp");
-        writeFile(path, oracle::toLparse(programs.back()));
+        const std::string path = cli::tempPath("conseq" + std::to_string(i) + ".lp");
+        cli::writeFile(path, oracle::toLparse(programs.back()));
         for (const char* mode : {"--brave", "--cautious"}) jobs.push_back({{mode}, path, 0, 0});
     }
-    const std::vector<Outcome> out = cli::runJobs(jobs, 4);
+    const std::vector<cli::Outcome> out = cli::runJobs(jobs, 4);
     for (size_t k = 0; k != jobs.size(); ++k) {
         const oracle::Program& p = programs[k / 2];
         const bool brave = k % 2 == 0;
@@ -796,7 +800,7 @@ TEST(CliConsequences, GeneratedProgramsAgreeWithBruteForce) {
 
 // Options that contradict each other are corrected with a warning, and the
 // run goes on with the corrected options.
-TEST(CliWarnings, OptionCombinationsAreCorrected) {
+TEST_F(CliWarnings, OptionCombinationsAreCorrected) {
     const std::pair<std::vector<std::string>, const char*> cases[] = {
         {{"--heuristic=unit"}, "Unit-heuristic implies lookahead. Forcing atom-lookahead!"},
         {{"--heuristic=unit", "--lookahead=body", "--initial-lookahead=2"},
@@ -809,7 +813,7 @@ TEST(CliWarnings, OptionCombinationsAreCorrected) {
          "Option '--number' not 0: last model may not cover consequences!"},
     };
     for (const auto& [args, warning] : cases) {
-        Outcome r = runCorvane(args, kChoiceProgram);
+        cli::Outcome r = cli::runCorvane(args, kChoiceProgram);
         SCOPED_TRACE(args.back());
         EXPECT_EQ(r.exitCode, 10);
         EXPECT_EQ(r.err, warning ? std::string("Warning: ") + warning + "\n" : "");
@@ -818,7 +822,7 @@ TEST(CliWarnings, OptionCombinationsAreCorrected) {
 }
 
 #ifndef CORVANE_SANITIZED
-TEST(CliLparse, HugeAtomsRunOutOfMemoryCleanly) {
+TEST_F(CliLparse, HugeAtomsRunOutOfMemoryCleanly) {
     const std::string cases[] = {
         "1 1073741824 0 0\n0\n0\nB+\n0\nB-\n0\n1\n",
         "0\n1073741824 a\n0\nB+\n0\nB-\n0\n1\n",
@@ -826,11 +830,9 @@ TEST(CliLparse, HugeAtomsRunOutOfMemoryCleanly) {
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);
-        Outcome r = runCorvane({}, text);
+        cli::Outcome r = cli::runCorvane({}, text);
         EXPECT_EQ(r.exitCode, 127);
         EXPECT_EQ(r.err, "brelt ERROR: std::bad_alloc\n");
     }
 }
-#endif
-
 #endif

@@ -1,3 +1,7 @@
+// The random generator, first and random selection, the MOMS score and
+// Berkmin: their rules on hand-made states, and Berkmin's search against
+// brute force.
+
 #include "clause.h"
 #include "heuristics.h"
 #include "solver.h"
@@ -16,14 +20,6 @@
 namespace Brelt {
 namespace {
 
-// Literals as in DIMACS: 3 is variable 3, -3 its complement.
-void addClause(Solver& s, std::initializer_list<int> lits) {
-    ClauseCreator cc(&s);
-    cc.start();
-    for (int x : lits) cc.add(lit(x));
-    ASSERT_TRUE(cc.end());
-}
-
 // Adds a learnt clause over free literals (more than three, so that it is
 // kept in the solver's learnt list).
 void addLearnt(Solver& s, Constraint_t::Type t, std::initializer_list<int> lits) {
@@ -32,7 +28,7 @@ void addLearnt(Solver& s, Constraint_t::Type t, std::initializer_list<int> lits)
     ASSERT_TRUE(ClauseCreator::createClause(s, t, c, 1));
 }
 
-// Creates numVars atoms (and the listed body variables) and starts adding constraints.
+// Installs h as the solver's heuristic.
 BreltBerkmin* useBerkmin(Solver& s, BreltBerkmin* h) {
     s.strategies.setHeuristic(h);
     return h;
@@ -94,7 +90,7 @@ TEST(SelectFirst, ReturnsTypeLiteralOfFirstFreeVariableIgnoringSavedValues) {
 TEST(SelectFirst, SelectOpensALevelUntilNoVariableIsFree) {
     Solver s;
     addVars(s, 2);
-    addClause(s, {-1});
+    ASSERT_TRUE(addClause(s, {-1}));
     ASSERT_TRUE(s.endAddConstraints());
     SelectFirst h;
     ASSERT_TRUE(h.select(s));
@@ -112,7 +108,7 @@ TEST(SelectFirst, SelectOpensALevelUntilNoVariableIsFree) {
 TEST(SelectRandom, EndInitCollectsFreeVariablesInOrder) {
     Solver s;
     addVars(s, 4);
-    addClause(s, {2});
+    ASSERT_TRUE(addClause(s, {2}));
     ASSERT_TRUE(s.endAddConstraints());
     SelectRandom h;
     h.cursor = 7;
@@ -494,10 +490,10 @@ TEST(Berkmin, HuangInitializesMissingSavedValuesFromOccurrences) {
         Solver s;
         BreltBerkmin* h = useBerkmin(s, new BreltBerkmin(0, true, moms, true));
         addVars(s, 6);
-        addClause(s, {1, -2, 3, 4});
-        addClause(s, {1, -2, -3, 4});
-        addClause(s, {-4, 1, 2, 3});
-        addClause(s, {-2, 3, 5, 6});
+        ASSERT_TRUE(addClause(s, {1, -2, 3, 4}));
+        ASSERT_TRUE(addClause(s, {1, -2, -3, 4}));
+        ASSERT_TRUE(addClause(s, {-4, 1, 2, 3}));
+        ASSERT_TRUE(addClause(s, {-2, 3, 5, 6}));
         s.setSavedValue(4, value_false);
         ASSERT_TRUE(s.endAddConstraints());
         const ValueRep saved[] = {value_true, value_false, value_true, value_false /* kept */,
@@ -524,7 +520,7 @@ TEST(Berkmin, CountsStaticConstraintsInHuangModeAndLearntOnesOtherwise) {
         Solver s;
         BreltBerkmin* h = useBerkmin(s, new BreltBerkmin(0, true, false, huang));
         addVars(s, 8);
-        addClause(s, {1, 2, -3, 4});
+        ASSERT_TRUE(addClause(s, {1, 2, -3, 4}));
         ASSERT_TRUE(s.endAddConstraints());
         addLearnt(s, Constraint_t::typeConflict, {-1, 5, 6, 7});
         EXPECT_EQ(h->occurrenceBalance(1), huang ? 1 : -1);

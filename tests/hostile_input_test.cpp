@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#ifdef CORVANE_BIN
-
 namespace {
+
+using HostileInput = cli::ExecutableTest;
 
 const long kAddressSpaceMb = 2048;
 
@@ -216,7 +216,7 @@ std::vector<HostileCase> noiseCases() {
     return cases;
 }
 
-TEST(HostileInput, ClearErrorOrRightAnswerWithinTwoGigabytes) {
+TEST_F(HostileInput, ClearErrorOrRightAnswerWithinTwoGigabytes) {
 #ifdef CORVANE_SANITIZED
     // The sanitizer reserves terabytes of address space: no limit, and no
     // case that needs one.
@@ -261,5 +261,3 @@ TEST(HostileInput, ClearErrorOrRightAnswerWithinTwoGigabytes) {
 }
 
 } // namespace
-
-#endif

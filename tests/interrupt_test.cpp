@@ -17,8 +17,6 @@
 
 namespace {
 
-using namespace cli;
-
 // Runs per scenario and signal; CORVANE_INTERRUPT_RUNS raises it.
 int runsPerCase() {
     const char* n = std::getenv("CORVANE_INTERRUPT_RUNS");
@@ -69,7 +67,7 @@ std::string pigeonProgram(int pigeons, int holes) {
     return text + "0\n2 p\n0\nB+\n0\nB-\n1\n0\n1\n";
 }
 
-class Interrupt : public ::testing::Test {
+class Interrupt : public cli::ExecutableTest {
 protected:
     static void SetUpTestSuite() {
         oracle::Rng rng(7);
@@ -125,25 +123,26 @@ protected:
         return text(name + ".cnf", oracle::toDimacs(f, vars));
     }
     static std::string text(const std::string& name, const std::string& content) {
-        const std::string path = tempPath(name);
-        writeFile(path, content);
+        const std::string path = cli::tempPath(name);
+        cli::writeFile(path, content);
         return path;
     }
 
     // Runs every job and checks each outcome; returns how many were interrupted.
-    static int runAndCheck(const std::vector<Job>& jobs, const std::vector<const Scenario*>& of,
-                           double maxSeconds) {
+    static int runAndCheck(const std::vector<cli::Job>& jobs,
+                           const std::vector<const Scenario*>& of, double maxSeconds) {
         // Fewer runs than cores, so that a run's own speed is measured and not
         // the machine's oversubscription.
         const int parallel = std::max(1, std::min(8, int(std::thread::hardware_concurrency()) / 2));
-        const std::vector<Outcome> out = runJobs(jobs, parallel);
+        const std::vector<cli::Outcome> out = cli::runJobs(jobs, parallel);
         int interrupted = 0;
         for (size_t i = 0; i != out.size(); ++i) {
-            const Outcome& r = out[i];
+            const cli::Outcome& r = out[i];
             SCOPED_TRACE(std::string(of[i]->name) + " signal " + std::to_string(jobs[i].signal) +
                          " after " + std::to_string(jobs[i].signalAfterMs) + " ms");
             const Scenario& s = *of[i];
-            EXPECT_EQ(s.program ? checkAspRun(r) : checkSatRun(r, s.formula, s.vars, s.checkModels),
+            EXPECT_EQ(s.program ? cli::checkAspRun(r)
+                                : cli::checkSatRun(r, s.formula, s.vars, s.checkModels),
                       "")
                 << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
             if (jobs[i].signal != 0) {
@@ -157,9 +156,8 @@ protected:
 };
 
 TEST_F(Interrupt, SignalsAtRandomMomentsEndWithOneWellFormedResult) {
-    if (!available()) GTEST_SKIP() << "corvane executable not built";
     oracle::Rng rng(2024);
-    std::vector<Job> jobs;
+    std::vector<cli::Job> jobs;
     std::vector<const Scenario*> of;
     for (const Scenario& s : scenarios()) {
         for (int sig : {SIGINT, SIGTERM}) {
@@ -176,8 +174,7 @@ TEST_F(Interrupt, SignalsAtRandomMomentsEndWithOneWellFormedResult) {
 }
 
 TEST_F(Interrupt, TimeLimitEndsWithOneWellFormedResult) {
-    if (!available()) GTEST_SKIP() << "corvane executable not built";
-    std::vector<Job> jobs;
+    std::vector<cli::Job> jobs;
     std::vector<const Scenario*> of;
     for (const Scenario& s : scenarios()) {
         if (std::string(s.name) == "reading") continue; // read in well under a second
@@ -193,9 +190,8 @@ TEST_F(Interrupt, TimeLimitEndsWithOneWellFormedResult) {
 
 // A second signal soon after the first does not cut the result block short.
 TEST_F(Interrupt, SecondSignalWithinTheGracePeriodIsIgnored) {
-    if (!available()) GTEST_SKIP() << "corvane executable not built";
     const Scenario& s = scenarios()[0];
-    std::vector<Job> jobs;
+    std::vector<cli::Job> jobs;
     std::vector<const Scenario*> of;
     for (int k = 0; k != 8; ++k) {
         jobs.push_back({{"-n", "0", "--time-limit=1", s.path}, "", SIGINT, 1000});

@@ -1,3 +1,7 @@
+// Failed-literal detection and the unit heuristic: failed literals are
+// fixed, decisions follow the scores, and the fallback takes over once the
+// limit of lookahead decisions is used up.
+
 #include "clause.h"
 #include "lookahead.h"
 #include "solver.h"
@@ -19,11 +23,8 @@ bool setUp(Solver& s, Var_t::Value kind, uint32 numVars, const Clauses& clauses,
     s.strategies.setHeuristic(h);
     for (uint32 v = 0; v != numVars; ++v) s.addVar(kind);
     s.startAddConstraints();
-    ClauseCreator cc(&s);
     for (const std::vector<int>& c : clauses) {
-        cc.start();
-        for (int x : c) cc.add(lit(x));
-        if (!cc.end()) return false;
+        if (!addClause(s, c)) return false;
     }
     return s.endAddConstraints();
 }

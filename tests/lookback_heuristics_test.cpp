@@ -24,18 +24,10 @@
 namespace Brelt {
 namespace {
 
-// Literals as in DIMACS: 3 is variable 3, -3 its complement.
+// Installs h as the solver's heuristic.
 template <class H> H* use(Solver& s, H* h) {
     s.strategies.setHeuristic(h);
     return h;
-}
-
-// Creates numVars atoms (and the listed body variables) and starts adding constraints.
-void addClause(Solver& s, std::initializer_list<int> xs) {
-    ClauseCreator cc(&s);
-    cc.start();
-    for (int x : xs) cc.add(lit(x));
-    ASSERT_TRUE(cc.end());
 }
 
 // Announces a constraint to the heuristic as the solver does when creating it.
@@ -73,12 +65,12 @@ std::vector<Var> listOrder(const BreltVmtf& h) {
 // 1, 1, 4100, 2051, 1, 1 (3 implies 4 and 6, -3 implies 1 and 2, and so on).
 void addMomsFixture(Solver& s) {
     addVars(s, 6);
-    addClause(s, {3, 1});
-    addClause(s, {3, 2});
-    addClause(s, {-3, 4});
-    addClause(s, {-3, 6});
-    addClause(s, {4, 5});
-    addClause(s, {-4, 5});
+    ASSERT_TRUE(addClause(s, {3, 1}));
+    ASSERT_TRUE(addClause(s, {3, 2}));
+    ASSERT_TRUE(addClause(s, {-3, 4}));
+    ASSERT_TRUE(addClause(s, {-3, 6}));
+    ASSERT_TRUE(addClause(s, {4, 5}));
+    ASSERT_TRUE(addClause(s, {-4, 5}));
     ASSERT_TRUE(s.endAddConstraints());
 }
 const uint32 kFixtureMoms[] = {0, 1, 1, 4100, 2051, 1, 1};
@@ -237,7 +229,7 @@ TEST(Vsids, ReinitFalseKeepsActivitiesAndRestartsTheIncrement) {
         h->reinit(discard);
         s.addVar(Var_t::atomVar);
         s.startAddConstraints();
-        addClause(s, {1, 4}); // scores 1 and 4 with 1 each
+        ASSERT_TRUE(addClause(s, {1, 4})); // scores 1 and 4 with 1 each
         ASSERT_TRUE(s.endAddConstraints());
         EXPECT_EQ(h->increment(), 1.0);
         EXPECT_DOUBLE_EQ(h->activity(1), discard ? 1.0 : 0.0);
@@ -454,7 +446,7 @@ TEST(Vmtf, TopLevelAssignmentsLeaveTheList) {
     Solver s;
     BreltVmtf* h = use(s, new BreltVmtf());
     addVars(s, 4);
-    addClause(s, {3});
+    ASSERT_TRUE(addClause(s, {3}));
     ASSERT_TRUE(s.endAddConstraints());
     EXPECT_EQ(listOrder(*h), (std::vector<Var>{1, 2, 4}));
     ASSERT_TRUE(s.addUnary(lit(-2)));
@@ -475,7 +467,7 @@ TEST(Vmtf, ReinitFalseKeepsTheListAndSortsAgainOnlyBeforeAConflict) {
         h->reinit(false);
         for (int i = 0; i != 2; ++i) s.addVar(Var_t::atomVar);
         s.startAddConstraints();
-        addClause(s, {1, 5}); // new variable 5 scores 1, 4 scores 0
+        ASSERT_TRUE(addClause(s, {1, 5})); // new variable 5 scores 1, 4 scores 0
         ASSERT_TRUE(s.endAddConstraints());
         // The kept nodes are not rescored; only the appended ones are.
         EXPECT_EQ(listOrder(*h),
@@ -687,12 +679,9 @@ TEST_F(LookbackSearch, EnumeratesEveryModelExactlyOnce) {
 // ---------------------------------------------------------------------------
 // The corvane executable with the heuristic options
 
-#ifdef CORVANE_BIN
+using LookbackCli = cli::ExecutableTest;
 
-using cli::Outcome;
-using cli::runCorvane;
-
-TEST(LookbackCli, EnumerationWithEachHeuristicIsExact) {
+TEST_F(LookbackCli, EnumerationWithEachHeuristicIsExact) {
     const std::vector<std::vector<std::string>> optionSets = {
         {"--heuristic=vsids"},
         {"--heuristic=vmtf"},
@@ -708,7 +697,7 @@ TEST(LookbackCli, EnumerationWithEachHeuristicIsExact) {
         for (std::vector<std::string> args : optionSets) {
             SCOPED_TRACE(::testing::Message() << args[0] << " " << args.size() << "\n" << dimacs);
             args.insert(args.begin(), {"-n", "0"});
-            Outcome r = runCorvane(args, dimacs);
+            cli::Outcome r = cli::runCorvane(args, dimacs);
             ASSERT_EQ(r.exitCode, expected.empty() ? 20 : 10) << r.out;
             std::vector<uint64_t> got = cli::printedMasks(r.out, vars);
             std::sort(got.begin(), got.end());
@@ -716,8 +705,6 @@ TEST(LookbackCli, EnumerationWithEachHeuristicIsExact) {
         }
     }
 }
-
-#endif
 
 } // namespace
 } // namespace Brelt

@@ -1,3 +1,7 @@
+// Loop formulas: propagation, reasons and watches on hand-made assignments,
+// simplification at level 0, deletion, and searches that prune exactly like
+// the clauses a formula stands for.
+
 #include "clause.h"
 #include "heuristics.h"
 #include "loop_formula.h"

@@ -1,3 +1,7 @@
+// The minimize constraint: what it forces against the optima level by level,
+// its reasons checked against brute force, and optimization through the
+// solve loop (bounds, all optima, offsets, the heuristic).
+
 #include "heuristics.h"
 #include "minimize_constraint.h"
 #include "model_enumerators.h"

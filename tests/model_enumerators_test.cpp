@@ -1,3 +1,7 @@
+// Model enumeration: every model exactly once by backtracking and by solution
+// recording, model limits, assumptions, projection, and restarts during
+// enumeration.
+
 #include "clause.h"
 #include "model_enumerators.h"
 #include "program_builder.h"

@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-#ifdef CORVANE_BIN
-
 namespace {
 
 using cli::Job;
@@ -35,7 +33,7 @@ std::string lostOutput(const std::string& name, int err) {
     return "brelt ERROR: writing " + name + ": " + std::strerror(err) + "\n";
 }
 
-class OutputErrors : public ::testing::Test {
+class OutputErrors : public cli::ExecutableTest {
 protected:
     static void SetUpTestSuite() {
         // The first three have about 10^12 models each.
@@ -152,5 +150,3 @@ TEST_F(OutputErrors, PipeWithoutReaderEndsTheRunBySigpipe) {
 }
 
 } // namespace
-
-#endif

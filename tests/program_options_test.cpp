@@ -1,3 +1,7 @@
+// The option library: parsing of command lines and option files, storing
+// with defaults and composing values, the built-in conversions, and group
+// declaration and help layout.
+
 #include "program_opts/program_options.h"
 
 #include <gtest/gtest.h>

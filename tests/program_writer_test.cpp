@@ -250,8 +250,9 @@ INSTANTIATE_TEST_SUITE_P(Transformations, WrittenProgram, ::testing::ValuesIn(kT
                              return std::string(param.param.name);
                          });
 
-#ifdef CORVANE_BIN
-TEST(ProgramWriter, PreOptionOfTheExecutable) {
+using ProgramWriterCli = cli::ExecutableTest;
+
+TEST_F(ProgramWriterCli, PreOptionOfTheExecutable) {
     const WriterCase& c = kCases[2];
     cli::Outcome r = cli::runCorvane({"--pre"}, c.input);
     EXPECT_EQ(r.exitCode, 0);
@@ -269,4 +270,3 @@ TEST(ProgramWriter, PreOptionOfTheExecutable) {
               std::string::npos)
         << r.out;
 }
-#endif

@@ -1,3 +1,7 @@
+// The input side: the character source, read-error texts, format detection,
+// the DIMACS reader (layout, duplicates, pure literals, errors) and
+// StreamInput.
+
 #include "dimacs_reader.h"
 #include "minimize_constraint.h"
 #include "reader.h"
@@ -460,10 +464,6 @@ TEST(ReaderStreamInput, DimacsAssignsPureLiteralsForOneModel) {
         EXPECT_EQ(s.numVars(), 2u);
         EXPECT_EQ(s.numAssignedVars(), pure ? 2u : 0u);
         EXPECT_EQ(input.getMinimize(s, nullptr, false), nullptr);
-        LitVec assumptions(1, posLit(1));
-        input.getAssumptions(assumptions);
-        ASSERT_EQ(assumptions.size(), 1u);
-        EXPECT_EQ(assumptions[0], posLit(1));
     }
 }
 

@@ -176,10 +176,11 @@ TEST(RuleTransformation, CardinalityIntegrityConstraints) {
     }
 }
 
-#ifdef CORVANE_BIN
+using RuleTransformationCli = cli::ExecutableTest;
+
 // The statistics count the rules read, the rules created, the rules of
 // each type replaced and the auxiliary atoms.
-TEST(RuleTransformation, StatisticsCountTheTransformation) {
+TEST_F(RuleTransformationCli, StatisticsCountTheTransformation) {
     // {a..f}. g :- 3 {a..f}. h :- 2 {a, b, c}. i :- 5 {a = 3, b = 2, c = 2}.
     const std::string prg = "3 6 1 2 3 4 5 6 0 0\n2 7 6 0 3 1 2 3 4 5 6\n2 8 3 0 2 1 2 3\n"
                             "5 9 5 3 0 1 2 3 3 2 2\n0\n1 a\n2 b\n3 c\n4 d\n5 e\n6 f\n7 g\n8 h\n"
@@ -205,4 +206,3 @@ TEST(RuleTransformation, StatisticsCountTheTransformation) {
               std::string::npos)
         << r.out;
 }
-#endif

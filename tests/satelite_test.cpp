@@ -520,16 +520,11 @@ TEST(SatEliteRandom, ManySubsumedClauses) {
 // ---------------------------------------------------------------------------
 // End to end through the corvane executable
 
-#ifdef CORVANE_BIN
-
 namespace {
 
-using cli::Outcome;
-using cli::printedModels;
-using cli::readCnf;
-using cli::runCorvane;
+using SatEliteCli = cli::ExecutableTest;
 
-TEST(SatEliteCli, AllModelsOfTheOriginalFormulaExactlyOnce) {
+TEST_F(SatEliteCli, AllModelsOfTheOriginalFormulaExactlyOnce) {
     struct Case {
         oracle::Cnf f;
         int vars;
@@ -554,10 +549,10 @@ TEST(SatEliteCli, AllModelsOfTheOriginalFormulaExactlyOnce) {
         const std::string dimacs = oracle::toDimacs(c.f, c.vars);
         SCOPED_TRACE(dimacs);
         const std::vector<uint64_t> expected = oracle::allModels(c.f, c.vars);
-        Outcome r = runCorvane({"-n", "0", "--sat-prepro"}, dimacs);
+        cli::Outcome r = cli::runCorvane({"-n", "0", "--sat-prepro"}, dimacs);
         ASSERT_EQ(r.exitCode, expected.empty() ? 20 : 10) << r.out;
         std::vector<uint64_t> got;
-        for (const auto& m : printedModels(r.out, c.vars)) {
+        for (const auto& m : cli::printedModels(r.out, c.vars)) {
             EXPECT_TRUE(oracle::satisfies(c.f, m));
             got.push_back(oracle::maskOf(m));
         }
@@ -566,7 +561,7 @@ TEST(SatEliteCli, AllModelsOfTheOriginalFormulaExactlyOnce) {
     }
 }
 
-TEST(SatEliteCli, StatsCountEliminatedVariablesUnlessBypassed) {
+TEST_F(SatEliteCli, StatsCountEliminatedVariablesUnlessBypassed) {
     // Of this chain of equivalences, 1 and 3 are eliminated; 2 is left
     // without clauses and stays.
     const char* clauses = "-1 2 0\n1 -2 0\n-2 3 0\n2 -3 0\n";
@@ -585,29 +580,29 @@ TEST(SatEliteCli, StatsCountEliminatedVariablesUnlessBypassed) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.header) + c.option);
         std::vector<std::string> args = {"-n", "0", "--stats", c.option};
-        Outcome r = runCorvane(args, std::string(c.header) + clauses);
+        cli::Outcome r = cli::runCorvane(args, std::string(c.header) + clauses);
         ASSERT_EQ(r.exitCode, 10) << r.out;
         EXPECT_NE(r.out.find(c.eliminated), std::string::npos) << r.out;
-        const auto models = printedModels(r.out, 3);
+        const auto models = cli::printedModels(r.out, 3);
         ASSERT_EQ(models.size(), 2u);
         for (const auto& m : models) EXPECT_TRUE(m[1] == m[2] && m[2] == m[3]);
     }
 }
 
-TEST(SatEliteCli, ProgressSpinnerAtVerbosityTwo) {
+TEST_F(SatEliteCli, ProgressSpinnerAtVerbosityTwo) {
     const std::string chain = "p cnf 3 4\n-1 2 0\n1 -2 0\n-2 3 0\n2 -3 0\n";
     // One iteration: "|", then backspace and the spinner's second character,
     // erased at the end before the time completes the line.
-    Outcome r = runCorvane({"--verbose=2", "--sat-prepro"}, chain);
+    cli::Outcome r = cli::runCorvane({"--verbose=2", "--sat-prepro"}, chain);
     EXPECT_EQ(r.exitCode, 10);
     EXPECT_NE(r.out.find("c Preprocessing: |\b-\b0."), std::string::npos) << r.out;
-    r = runCorvane({"--verbose=2", "--configuration=classic"}, chain);
+    r = cli::runCorvane({"--verbose=2", "--configuration=classic"}, chain);
     EXPECT_NE(r.out.find("c Preprocessing: 0."), std::string::npos) << r.out;
-    r = runCorvane({"--sat-prepro"}, chain);
+    r = cli::runCorvane({"--sat-prepro"}, chain);
     EXPECT_EQ(r.out.find('|'), std::string::npos) << r.out;
 }
 
-TEST(SatEliteCli, BenchInstancesGiveVerifiedAnswers) {
+TEST_F(SatEliteCli, BenchInstancesGiveVerifiedAnswers) {
     const char* files[][2] = {{"dubois50.cnf", "UNSAT"},       {"bf0432-007.cnf", "UNSAT"},
                               {"flat200-1.cnf", "SAT"},        {"logistics.c.cnf", "SAT"},
                               {"ewddr2-10-by-5-1.cnf", "SAT"}, {"bmc-ibm-13.cnf", "SAT"},
@@ -617,13 +612,13 @@ TEST(SatEliteCli, BenchInstancesGiveVerifiedAnswers) {
         if (!std::ifstream(path)) GTEST_SKIP() << "benchmark set not found: " << path;
         SCOPED_TRACE(file);
         int vars;
-        const oracle::Cnf f = readCnf(cli::slurp(path), vars);
-        Outcome r = runCorvane({"--sat-prepro", "--stats", path});
+        const oracle::Cnf f = cli::readCnf(cli::slurp(path), vars);
+        cli::Outcome r = cli::runCorvane({"--sat-prepro", "--stats", path});
         const bool sat = std::string(status) == "SAT";
         ASSERT_EQ(r.exitCode, sat ? 10 : 20) << r.out;
         EXPECT_EQ(r.out.find("(Eliminated: 0)"), std::string::npos);
         if (sat) {
-            const auto models = printedModels(r.out, vars);
+            const auto models = cli::printedModels(r.out, vars);
             ASSERT_EQ(models.size(), 1u);
             EXPECT_TRUE(oracle::satisfies(f, models[0]));
         }
@@ -631,5 +626,3 @@ TEST(SatEliteCli, BenchInstancesGiveVerifiedAnswers) {
 }
 
 } // namespace
-
-#endif

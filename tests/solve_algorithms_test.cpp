@@ -1,3 +1,7 @@
+// The solve loop: restart sequences and low intervals of the average
+// conflict level, budgets per search call, random probing, the learnt-nogood
+// limit, model reports, assumptions, and the same search for the same seed.
+
 #include "clause.h"
 #include "heuristics.h"
 #include "solve_algorithms.h"

@@ -1,3 +1,8 @@
+// The solver core: literal, antecedent and pod_vector basics, propagation of
+// binary, ternary and long clauses, undo, glue and learnt-nogood reduction,
+// simplification at level 0, post-propagator order, and a search against
+// brute force.
+
 #include "clause.h"
 #include "solver.h"
 #include "support/cnf_oracle.h"

@@ -1,3 +1,7 @@
+// Weight constraints: the canonical form, the outcomes of creation,
+// propagation with exact reasons on both sides, undo, simplification, and
+// searches that find exactly the models.
+
 #include "solver.h"
 #include "support/cnf_oracle.h"
 #include "support/constraint_oracle.h"

@@ -1,6 +1,9 @@
 #ifndef VEK_LIB_INDEXED_PRIORITY_QUEUE_H
 #define VEK_LIB_INDEXED_PRIORITY_QUEUE_H
 
+// A binary heap of small integer keys with a position index: the variable
+// order of VSIDS and of variable elimination.
+
 #include "vek_lib/pod_vector.h"
 
 #include <cassert>

@@ -1,6 +1,9 @@
 #ifndef VEK_LIB_POD_VECTOR_H
 #define VEK_LIB_POD_VECTOR_H
 
+// The growable array of trivially copyable elements that holds the search's
+// hot data.
+
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>

@@ -1,3 +1,7 @@
+// Runs corvane in child processes, several at a time: standard input from a
+// file, output into scratch files, a signal after a delay, an address-space
+// limit, a kill after two minutes; and reads the printed models.
+
 #include "support/cli_runner.h"
 
 #include <chrono>
@@ -21,11 +25,9 @@ namespace cli {
 #define CORVANE_BIN_PATH "/nonexistent/corvane"
 #endif
 
-bool available() {
-#ifdef CORVANE_BIN
-    return true;
-#else
-    return false;
+void ExecutableTest::SetUp() {
+#ifndef CORVANE_BIN
+    GTEST_SKIP() << "corvane executable not built";
 #endif
 }
 

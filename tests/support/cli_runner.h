@@ -2,11 +2,13 @@
 #define CORVANE_TESTS_CLI_RUNNER_H
 
 // Runs the built corvane executable for end-to-end tests and reads what it
-// printed, independently of the solver's code.
+// printed, independently of the solver's code; its fixture skips those
+// tests in a build without the executable.
 
 #include "support/cnf_oracle.h"
 
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -41,8 +43,14 @@ struct Job {
 // order. A run still going after two minutes is killed (exit code 128 + SIGKILL).
 std::vector<Outcome> runJobs(const std::vector<Job>& jobs, int parallel);
 
-// True if the test executable knows where corvane is.
-bool available();
+// The fixture of every test that runs corvane: the test is skipped when the
+// build has no executable. A test file names its suites as aliases of it
+// (using CliSolve = cli::ExecutableTest;).
+class ExecutableTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+};
+
 // Runs corvane with args and the given standard input; with signalAfterMs > 0
 // SIGINT is sent after that many milliseconds.
 Outcome runCorvane(const std::vector<std::string>& args, const std::string& input = "",

@@ -1,3 +1,6 @@
+// The independent CNF helpers: random formulas, pigeonhole formulas, brute
+// force and a plain DPLL, DIMACS text, and loading a formula into a solver.
+
 #include "support/cnf_oracle.h"
 
 #include "clause.h"

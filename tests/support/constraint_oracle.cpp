@@ -1,3 +1,7 @@
+// The brute-force judges of propagation: what a condition implies under the
+// solver's assignment, whether a conflict is real, random walks that check
+// both on the way, and enumeration of all models.
+
 #include "support/constraint_oracle.h"
 
 #include "model_enumerators.h"

@@ -1,3 +1,7 @@
+// The logic-program oracle: program records and their lparse text, random
+// programs, and answer sets, supported models, optima, consequences and
+// projections by brute force from the definitions.
+
 #include "support/lp_oracle.h"
 
 #include <algorithm>

@@ -1,6 +1,8 @@
 #ifndef CORVANE_TESTS_MODEL_LOG_H
 #define CORVANE_TESTS_MODEL_LOG_H
 
+// The report that collects the models of an enumeration in the tests.
+
 #include "solve_algorithms.h"
 #include "solver.h"
 #include "support/cnf_oracle.h"

@@ -1,3 +1,7 @@
+// The pseudo-Boolean oracle: problem records and their OPB text, random
+// problems, evaluation and brute-force optima, and the reader of the PB
+// output style.
+
 #include "support/pb_oracle.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Independent scanners of the lparse and OPB formats into the records of the
+// oracles, written from the formats alone.
+
 #include "support/program_scanners.h"
 
 #include <climits>

@@ -1,3 +1,8 @@
+// The reader harness shared by the fuzz target and the corpus replay: every
+// input is read twice into fresh solvers and searched with a small conflict
+// budget; the two readings, the models and the verdicts are checked against
+// each other, an independent scan of the text and brute force.
+
 #include "support/reader_harness.h"
 
 #include "support/program_scanners.h"

@@ -1,3 +1,7 @@
+// Checks of what one run printed in the SAT, ASP or PB style: complete,
+// satisfying models printed once, one result line, a summary that agrees
+// with them, and an exit code and standard error that fit the result.
+
 #include "support/result_block.h"
 
 #include <csignal>

@@ -1,3 +1,7 @@
+// The in-process solving job of the tests: the option table, the stream
+// reader and the facade driven as the application drives them, with every
+// model recorded.
+
 #include "support/solve_job.h"
 
 #include "heuristics.h"
@@ -46,7 +50,7 @@ std::set<std::string> Job::markedNames() const {
     std::set<std::string> names;
     if (const AtomIndex* index = solver.strategies.symTab) {
         for (const AtomIndex::value_type& a : *index) {
-            if (a.second.lit.flagged()) names.insert(a.second.name);
+            if (a.second.consequence) names.insert(a.second.name);
         }
     }
     return names;
@@ -63,7 +67,7 @@ void Job::event(BreltFacade::Event e, BreltFacade&) {
     std::set<std::string> names;
     if (const AtomIndex* index = solver.strategies.symTab) {
         for (const AtomIndex::value_type& a : *index) {
-            if (!a.second.name.empty() && solver.isTrue(a.second.lit.unflagged())) {
+            if (!a.second.name.empty() && solver.isTrue(a.second.lit)) {
                 names.insert(a.second.name);
             }
         }

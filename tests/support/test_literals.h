@@ -4,12 +4,14 @@
 // Literals and variables for the unit tests, written as in DIMACS: lit(-3)
 // is the negative literal of variable 3.
 
+#include "clause.h"
 #include "solver.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 #include <set>
+#include <vector>
 
 namespace Brelt {
 
@@ -48,6 +50,14 @@ inline void addVars(Solver& s, uint32 numVars, std::initializer_list<Var> bodies
         s.addVar(body ? Var_t::bodyVar : Var_t::atomVar);
     }
     s.startAddConstraints();
+}
+
+// Adds a problem clause; false if the problem became unsatisfiable.
+inline bool addClause(Solver& s, const std::vector<int>& xs) {
+    ClauseCreator cc(&s);
+    cc.start();
+    for (int x : xs) cc.add(lit(x));
+    return cc.end();
 }
 
 } // namespace Brelt
