@@ -1,6 +1,9 @@
 #ifndef APP_WRITE_ERROR_H
 #define APP_WRITE_ERROR_H
 
+// Output that could not be written: the exception main turns into exit code
+// 74, and the check of a stream after each block of output.
+
 #include <cstdio>
 #include <stdexcept>
 #include <string>
