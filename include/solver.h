@@ -213,12 +213,15 @@ private:
     uint32 analyzeConflict(uint32& sw, uint32& glue);
     uint32 countLevels(const LitVec& lits, uint32 dl);
     void noteReasonUse(const Antecedent& a, uint32 dl);
-    void updateGlueAverages(uint32 glue, uint32 trailSize);
-    bool glueRestartDue() const;
     void minimizeConflictClause(uint32 abstr);
     bool minimizeLitRedundant(Literal p, uint32 abstr);
     uint32 levelBit(uint32 dl) const { return 1u << (dl & 31); }
     void releaseWatchSlack();
+    // restart_policy.cpp: after a resolved conflict, whether the interval
+    // ends (the conflict budget is used up or the glue policy asks for it).
+    bool restartDue(uint64& maxConflicts, bool localR);
+    void updateGlueAverages(uint32 glue, uint32 trailSize);
+    bool glueRestartDue() const;
 
     vek_lib::pod_vector<uint8> varInfo;
     Assignment assign;

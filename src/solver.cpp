@@ -853,12 +853,7 @@ ValueRep Solver::search(uint64 maxConflicts, uint32 maxLearnts, double randProp,
         for (;;) {
             while (!propagate()) {
                 if (!resolveConflict() || !simplify()) return value_false;
-                bool restart = localR ? static_cast<uint32>(stats.conflicts) -
-                                                (*levConflicts)[decisionLevel()] >
-                                            maxConflicts
-                                      : --maxConflicts == 0;
-                restart = restart || glueRestartDue();
-                if (restart || interruptRequested()) {
+                if (restartDue(maxConflicts, localR) || interruptRequested()) {
                     undoUntil(0);
                     return value_free;
                 }
@@ -957,30 +952,6 @@ void Solver::reduceLearntsByGlue() {
         stats.conflicts + strategies.reduceFirst + uint64(strategies.reduceInc) * stats.reductions;
     releaseWatchSlack();
     assert(checkInvariants());
-}
-
-// Restart policy by glue: a fast average above margin times the slow one
-// means the recent conflicts learn worse nogoods than usual. At least 50
-// conflicts separate two restarts.
-void Solver::updateGlueAverages(uint32 glue, uint32 trailSize) {
-    if (strategies.restartMargin <= 0.0) return;
-    SolverStatistics& st = stats;
-    // A trail much longer than usual suggests that the search is close to a
-    // model: the next restart waits for another 50 conflicts.
-    if (strategies.blockFactor > 0.0 && st.conflicts > 10000 &&
-        double(trailSize) > strategies.blockFactor * st.trailSlow.value) {
-        st.blockMark = uint32(st.conflicts);
-    }
-    st.trailSlow.add(trailSize, 1.0 / 4096);
-    st.glueFast.add(glue, 1.0 / 32);
-    st.glueSlow.add(glue, 1.0 / 16384);
-}
-
-bool Solver::glueRestartDue() const {
-    const uint32 now = uint32(stats.conflicts);
-    return strategies.restartMargin > 0.0 && now - stats.cflMark >= 50 &&
-           now - stats.blockMark >= 50 &&
-           stats.glueFast.value > strategies.restartMargin * stats.glueSlow.value;
 }
 
 bool Solver::nextSymModel(bool expand) {

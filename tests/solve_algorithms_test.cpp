@@ -1,5 +1,6 @@
 #include "clause.h"
 #include "heuristics.h"
+#include "restart_policy.h"
 #include "solve_algorithms.h"
 #include "solver.h"
 #include "support/cnf_oracle.h"
