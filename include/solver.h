@@ -23,7 +23,8 @@ const uint8 frozen = 128u; // must not be eliminated by the SAT preprocessor
 } // namespace VarInfo
 
 // The search engine: variables, assignment, constraints and watch lists, unit
-// propagation, undo, conflict analysis and the search loop.
+// propagation, undo, conflict analysis, learnt-database reduction, restarts
+// and the search loop. Each section below names the file that implements it.
 //
 // Clauses of size 1 to 3 are no objects: they live in the watch records and
 // are propagated inline. All other constraints are reached through generic
@@ -39,7 +40,7 @@ public:
     // Destroys everything and constructs the solver anew.
     void reset();
 
-    // ---- variables
+    // ---- variables (solver.cpp)
     void reserveVars(uint32 n);
     Var addVar(Var_t::Value type, bool eq = false);
     uint32 numVars() const { return varInfo.size() - 1; }
@@ -88,7 +89,7 @@ public:
     void setRootLevel(uint32 dl) { rootLevel_ = dl; }
     void setBacktrackLevel(uint32 dl) { btLevel = dl; }
 
-    // ---- constraints
+    // ---- constraints (solver.cpp)
     uint32 numConstraints() const { return constraints.size() + binCount + ternCount; }
     uint32 numLearntConstraints() const { return learnts.size(); }
     uint32 numBinaryConstraints() const { return binCount; }
@@ -113,7 +114,7 @@ public:
     void eliminate(Var v, bool elim);
     uint32 problemComplexity() const;
 
-    // ---- watches
+    // ---- watches (solver.cpp)
     void addWatch(Literal p, Constraint* c, uint32 data = 0, Literal blocker = negLit(sentVar)) {
         watches[p.index()].generic.push_back(Watch{c, data, blocker});
     }
@@ -128,12 +129,12 @@ public:
     void addUndoWatch(uint32 dl, Constraint* c);
     bool removeUndoWatch(uint32 dl, Constraint* c);
 
-    // ---- post propagators (owned by the solver)
+    // ---- post propagators (owned by the solver; solver.cpp)
     void addPost(PostPropagator* pp) { post.add(pp); }
     void removePost(PostPropagator* pp) { post.remove(pp); }
     PostPropagator* postHead() const { return post.head; }
 
-    // ---- assigning and propagating
+    // ---- assigning, propagating and undoing (propagate.cpp)
     // Assigns p with reason a. False if p is already false: the conflict set
     // then holds the reason literals of ~p followed by ~p.
     bool force(const Literal& p, const Antecedent& a);
@@ -151,31 +152,33 @@ public:
     void undoUntil(uint32 dl);
     bool clearAssumptions();
 
-    // ---- top-level simplification
+    // ---- top-level simplification (solver.cpp)
     bool simplify();
     void simplifyDB(vek_lib::pod_vector<Constraint*>& db);
     // Requests a shuffle of the constraint database at the next top-level simplification.
     void requestShuffle() { shuffle = true; }
 
-    // ---- conflict analysis
+    // ---- conflict analysis (conflict_analysis.cpp)
     bool resolveConflict();
     bool backtrack();
-    bool decideNextBranch();
 
-    // ---- search
+    // ---- search (search.cpp)
     // One restart interval: value_true on a model, value_false when the
     // search space below the root level is exhausted, value_free when the
     // conflict budget is used up or an interruption was requested (checked at
     // each conflict and before each decision).
     ValueRep search(uint64 maxConflicts, uint32 maxLearnts, double randProp, bool localR);
-    void reduceLearnts(float maxRem);
-    // Keeps the learnt nogoods of glue <= glueCore, those of glue <= glueMid
-    // used since the previous call, and the locked ones; of the others the
-    // worse half goes: higher glue first, then lower activity.
-    void reduceLearntsByGlue();
+    bool decideNextBranch();
     bool nextSymModel(bool expand);
     void initRandomHeuristic(double p);
     DecisionHeuristic& heuristic() const { return *strategies.heuristic; }
+
+    // ---- learnt-database reduction (reduce_learnts.cpp)
+    void reduceLearnts(float maxRem);
+    // Keeps the learnt nogoods of glue <= glueCore, those of glue <= glueMid
+    // used since the previous call, and the locked ones; of the others the
+    // worse three quarters go: higher glue first, then lower activity.
+    void reduceLearntsByGlue();
 
 #ifndef NDEBUG
     // Whole-state check: trail, assignment words and watches agree.
@@ -203,24 +206,32 @@ private:
     typedef vek_lib::pod_vector<Constraint*> ConstraintDB;
     typedef vek_lib::pod_vector<Constraint*> UndoList;
 
+    // solver.cpp
     void freeMemory();
-    void undoLevel(bool saveProgress);
     UndoList* allocUndo();
     void releaseUndo(UndoList* u);
     bool simplifySAT();
     void simplifyShort(Literal p);
+    // propagate.cpp
+    void undoLevel(bool saveProgress);
     void markTopLevel();
     bool conflictOn(Literal p, const Antecedent& a);
+    // Appends the literals of a, the reason of the true literal p, to out.
     void appendReason(const Antecedent& a, Literal p, LitVec& out) const;
+    // conflict_analysis.cpp
     uint32 analyzeConflict(uint32& sw, uint32& glue);
     uint32 countLevels(const LitVec& lits, uint32 dl);
     void noteReasonUse(const Antecedent& a, uint32 dl);
-    void updateGlueAverages(uint32 glue, uint32 trailSize);
-    bool glueRestartDue() const;
     void minimizeConflictClause(uint32 abstr);
     bool minimizeLitRedundant(Literal p, uint32 abstr);
     uint32 levelBit(uint32 dl) const { return 1u << (dl & 31); }
+    // reduce_learnts.cpp
     void releaseWatchSlack();
+    // restart_policy.cpp: after a resolved conflict, whether the interval
+    // ends (the conflict budget is used up or the glue policy asks for it).
+    bool restartDue(uint64& maxConflicts, bool localR);
+    void updateGlueAverages(uint32 glue, uint32 trailSize);
+    bool glueRestartDue() const;
 
     vek_lib::pod_vector<uint8> varInfo;
     Assignment assign;

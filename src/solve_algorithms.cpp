@@ -1,51 +1,30 @@
-// The solve loop around Solver::search: restart sequences steered by the
-// average conflict level, the growth of the learnt-nogood limit, random
-// probing, solving under assumptions, and the Enumerator base that decides
-// after each model whether and from where the search goes on.
+// The solve loop and the protocol by which models leave the search.
+//
+// solve calls search once per restart interval. Between two calls it takes
+// the next conflict budget from the restart sequence (restart_policy.cpp),
+// grows the learnt-database limit while the database comes close to it, and
+// requests the shuffles that were asked for. Each model goes to the
+// enumerator, which reports it and either ends the search or excludes the
+// model and names the level from which the search goes on. Solving under
+// assumptions first puts each assumption on a root level of its own.
 
 #include "solve_algorithms.h"
 
 #include "interrupt.h"
 #include "minimize_constraint.h"
+#include "restart_policy.h"
 #include "satelite.h"
 #include "solver.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace Brelt {
 
 namespace {
-const uint64 noRestarts_g = std::numeric_limits<uint64>::max();
 // Learnt-database limit meaning "never delete"; also the cap of every limit.
 const double noDbLimit_g = 4294967295.0;
 
-// Converts a non-negative limit to uint64, saturating instead of overflowing.
-uint64 toLimit(double x) {
-    return x >= 18446744073709551615.0 ? noRestarts_g : static_cast<uint64>(x);
-}
-
-// The Luby sequence 1, 1, 2, 1, 1, 2, 4, 1, ... for x = 1, 2, 3, ...:
-// with k = floor(log2 x), x = 2^(k+1) - 1 ends a block of value 2^k;
-// every other x repeats the sequence from its beginning.
-uint32 luby(uint32 x) {
-    for (;;) {
-        uint32 k = 0;
-        while ((uint64(x) >> (k + 1)) != 0) ++k;
-        uint64 pk = uint64(1) << k;
-        if (uint64(x) == 2 * pk - 1) return static_cast<uint32>(pk);
-        x = static_cast<uint32>(x - pk + 1);
-    }
-}
-
-// One step of precycling: true while the current budget is still repeated.
-// Only the sign of the counter matters, so it stops at 0.
-bool precycleStep(int& pc) {
-    if (pc <= 0) return false;
-    --pc;
-    return true;
-}
 } // namespace
 
 // ---------------------------------------------------------------- Enumerator
@@ -144,79 +123,6 @@ double SolveParams::computeReduceBase(const Solver& s) const {
     return db;
 }
 
-// ----------------------------------------------------------- RestartSequence
-
-RestartSequence::RestartSequence(const SolveParams& p)
-    : grow(p.restartInc), outer(p.restartOuter != 0 ? p.restartOuter : noRestarts_g),
-      base(p.restartBase), current(p.restartBase), idx(0), pc(p.precycle),
-      lowFunction(p.lowFunction) {}
-
-uint64 RestartSequence::next() {
-    if (base == 0) return noRestarts_g;
-    if (grow == 0.0) return uint32(base * luby(idx + 1));
-    uint64 lim = toLimit(std::floor(base * std::pow(grow, double(idx))));
-    if (lim <= outer) return lim;
-    idx = 0;
-    outer = toLimit(std::floor(double(outer) * grow));
-    return base;
-}
-
-uint64 RestartSequence::firstBudget() {
-    if (precycleStep(pc)) return base;
-    current = next();
-    ++idx;
-    return current;
-}
-
-uint64 RestartSequence::intervalBudget(bool low) {
-    if (low) {
-        switch (lowFunction) {
-        case 1:
-            if (precycleStep(pc)) return current;
-            current = next();
-            if (idx != 0) --idx;
-            return current;
-        case 2:
-            if (idx > 1) --idx;
-            current = toLimit(std::floor(double(uint32(base * idx)) * grow));
-            return current;
-        case 3:
-            ++idx;
-            current = toLimit(std::floor(double(uint32(base * idx)) * grow));
-            return current;
-        default:
-            precycleStep(pc);
-            return current;
-        }
-    }
-    if (precycleStep(pc)) return current;
-    current = next();
-    ++idx;
-    return current;
-}
-
-void RestartSequence::reset() {
-    idx = 0;
-    current = base;
-}
-
-float intervalAcl(const SolverStatistics& st) {
-    // The interval length in 32-bit arithmetic matches cflMark, which holds
-    // the low 32 bits of the conflict count.
-    uint32 n = uint32(st.conflicts) - st.cflMark;
-    return float(st.sumLevels) / float(n);
-}
-
-bool isLowInterval(const SolverStatistics& st, float aclFactor) {
-    return st.prevACL * aclFactor > intervalAcl(st);
-}
-
-void closeInterval(SolverStatistics& st) {
-    st.prevACL = intervalAcl(st);
-    st.sumLevels = 0;
-    st.cflMark = uint32(st.conflicts);
-}
-
 // --------------------------------------------------------------------- solve
 
 bool solve(Solver& s, const SolveParams& p) {
@@ -253,7 +159,7 @@ bool solve(Solver& s, const SolveParams& p) {
             rr = 0;
             // Restarting would give up the backtrack level the enumerator
             // relies on, unless restarts are explicitly bounded by it.
-            if (!p.boundedRestarts && s.backtrackLevel() != 0) budget = noRestarts_g;
+            if (!p.boundedRestarts && s.backtrackLevel() != 0) budget = RestartSequence::noRestarts;
             continue;
         }
         if (interruptRequested()) {

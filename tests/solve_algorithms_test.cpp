@@ -4,6 +4,7 @@
 
 #include "clause.h"
 #include "heuristics.h"
+#include "restart_policy.h"
 #include "solve_algorithms.h"
 #include "solver.h"
 #include "support/cnf_oracle.h"
