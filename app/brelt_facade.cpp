@@ -199,6 +199,7 @@ bool BreltFacade::preprocess() {
         if (minimize_) warning("Option '--number' not 0: Optimality of last model not guaranteed!");
     }
     config_->solve.enumerator->init(s, static_cast<uint64>(opts.numModels));
+    throwIfInterrupted(); // no search follows: the problem need not be finished
     if (!s.endAddConstraints()) return false;
     leave();
     return true;

@@ -19,7 +19,8 @@ namespace Brelt {
 // of thousands of atoms needs no deep recursion. A node's id is its
 // depth-first index while it is open and finished once its component is
 // complete; the nodes of non-trivial components receive their component
-// number as scc, all others keep noScc.
+// number as scc, all others keep noScc. An interruption, looked at every few
+// thousand nodes, throws Interrupted and leaves the ids half assigned.
 class ProgramBuilder::CycleChecker {
 public:
     static constexpr uint32 finished = 0x3fffffff;

@@ -4,6 +4,7 @@
 // The request to stop that signal handlers set and the engine polls.
 
 #include <csignal>
+#include <cstdint>
 #include <exception>
 
 namespace Brelt {
@@ -15,19 +16,35 @@ namespace Brelt {
 // enumerators (between models), the readers (at each input block) and the SAT
 // preprocessor (between steps) poll it at points where their state is
 // consistent and stop there, so that the caller can report a partial result
-// from its ordinary flow of control.
+// from its ordinary flow of control. The preprocessing of a logic program
+// (rule transformation, equivalence preprocessing, translation, components
+// and the unfounded-set check) polls it per pass and every few thousand
+// nodes and throws Interrupted.
 extern volatile std::sig_atomic_t interruptFlag_g;
 
 inline bool interruptRequested() { return interruptFlag_g != 0; }
 // Async-signal-safe.
 inline void requestInterrupt() { interruptFlag_g = 1; }
 
-// Thrown by a reader that noticed the request in the middle of its input:
-// there is no partial problem to continue with.
+// Thrown by a reader that noticed the request in the middle of its input,
+// and by the preprocessing of a logic program: there is no partial problem
+// to continue with. The solver may then hold part of the problem, which it
+// can still release and report statistics on, but not search.
 class Interrupted : public std::exception {
 public:
     const char* what() const noexcept override { return "interrupted"; }
 };
+
+// A safe point of a step that cannot stop halfway with a usable result.
+inline void throwIfInterrupted() {
+    if (interruptRequested()) throw Interrupted();
+}
+// The safe point of a loop over nodes, looked at in every 4096th step only,
+// so that it costs nothing measurable in a loop over millions of nodes; 4096
+// nodes take well under a millisecond, so the request is still seen at once.
+inline void throwIfInterrupted(std::uint32_t step) {
+    if ((step & 4095u) == 0) throwIfInterrupted();
+}
 
 } // namespace Brelt
 

@@ -24,6 +24,8 @@ namespace Brelt {
 // Every pass assigns all literals anew. A pass that changes the graph in a
 // way that invalidates literals it already gave out requests another pass;
 // the last allowed pass makes no such change, so its literals are final.
+// A pass stopped halfway leaves no usable graph: an interruption, looked at
+// per pass and every few thousand nodes, throws Interrupted.
 class Preprocessor {
 public:
     Preprocessor(ProgramBuilder& prg, bool backprop);

@@ -19,6 +19,10 @@ class ProgramBuilder;
 // The body of a weight rule is sorted by weight, largest first and stable,
 // before either transformation: a suffix of the body then reaches a bound
 // exactly when its first literals do, which both rely on.
+//
+// transform and transformChoiceRule look at an interruption every few
+// thousand rules they create and throw Interrupted, leaving the rule
+// partly transformed.
 class PrgRuleTransform {
 public:
     PrgRuleTransform();

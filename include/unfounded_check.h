@@ -61,7 +61,8 @@ public:
     // and computes the first sources. Atoms that no source can derive are
     // made false at decision level 0; false if that contradicts the
     // assignment. Called once, at decision level 0, while the program's
-    // constraints are added.
+    // constraints are added. An interruption, looked at every few thousand
+    // nodes, throws Interrupted and leaves a check that can only be destroyed.
     bool endInit(ProgramBuilder& prg, const VarVec& sccAtoms);
     // Destroys the graph and forgets all queued work.
     void clear();

@@ -5,6 +5,8 @@
 
 #include "dependency_graph.h"
 
+#include "interrupt.h"
+
 #include <algorithm>
 
 namespace Brelt {
@@ -32,6 +34,7 @@ ProgramBuilder::CycleChecker::CycleChecker(ProgramBuilder& prg, bool active)
 template <class AtomToBody, class BodyToAtom>
 void ProgramBuilder::CycleChecker::forEachEdge(AtomToBody posDep, BodyToAtom head) const {
     for (uint32 b = 0; b != prg_.numBodies(); ++b) {
+        throwIfInterrupted(b);
         const PrgBodyNode& body = *prg_.getBody(b);
         if (!inGraph(body)) continue;
         for (uint32 i = 0; i != body.size(); ++i) {
@@ -39,6 +42,7 @@ void ProgramBuilder::CycleChecker::forEachEdge(AtomToBody posDep, BodyToAtom hea
         }
     }
     for (Var a = 1; a < prg_.numAtoms(); ++a) {
+        throwIfInterrupted(a);
         const PrgAtomNode& atom = *prg_.getAtom(a);
         if (atom.eq() || !inGraph(atom)) continue;
         for (uint32 id : atom.preds) {
@@ -67,7 +71,8 @@ void ProgramBuilder::CycleChecker::visitDfs(uint32 id, bool isBody) {
     const NodeRef start{id, isBody};
     if (!active_ || !inGraph(*nodeOf(start)) || nodeOf(start)->visited()) return;
     calls_.push_back(Call{start, 0, 0});
-    while (!calls_.empty()) {
+    for (uint32 steps = 1; !calls_.empty(); ++steps) {
+        throwIfInterrupted(steps);
         Call c = calls_.back();
         calls_.pop_back();
         PrgNode* n = nodeOf(c.node);

@@ -5,6 +5,8 @@
 
 #include "preprocessor.h"
 
+#include "interrupt.h"
+
 #include <algorithm>
 #include <cassert>
 #include <climits>
@@ -168,6 +170,7 @@ bool Preprocessor::preprocessSimple() {
     const Var start = prg_.startAtom();
     VarVec& supp = prg_.initialSupp_;
     for (uint32 i = 0; i != supp.size(); ++i) {
+        throwIfInterrupted(i);
         const uint32 id = supp[i];
         PrgBodyNode& b = body(id);
         if (b.ignore()) continue; // a choice body whose heads are all false
@@ -199,6 +202,7 @@ bool Preprocessor::preprocessEq(uint32 maxPass) {
     if (!applyCompute(0, true)) return false;
     uint32 stop;
     do {
+        throwIfInterrupted();
         ++pass_;
         listed_.clear();
         updatePreviouslyDefinedAtoms(true);
@@ -249,6 +253,7 @@ bool Preprocessor::predsMirrorHeads() {
 
 bool Preprocessor::classifyProgram(uint32& stop) {
     VarVec& supp = prg_.initialSupp_;
+    uint32 visits = 0;
     for (uint32 i = 0; i != supp.size() && ok_; ++i) {
         const uint32 start = supp[i];
         if (body(start).ignore()) {
@@ -259,6 +264,7 @@ bool Preprocessor::classifyProgram(uint32& stop) {
         queue_.clear();
         queue_.push_back(start);
         for (uint32 q = 0; q != queue_.size() && ok_; ++q) {
+            throwIfInterrupted(++visits);
             const uint32 id = queue_[q];
             if (body(id).visited()) continue;
             const uint32 d = addBodyVar(id);
@@ -559,6 +565,7 @@ bool Preprocessor::simplifyClassifiedProgram(uint32& stop) {
     stop = p.numAtoms();
     p.initialSupp_.clear();
     for (uint32 id = 0; id != p.numBodies() && ok_; ++id) {
+        throwIfInterrupted(id);
         PrgBodyNode& b = body(id);
         uint32& st = nodeState_[id];
         const bool visited = b.visited();
@@ -592,6 +599,7 @@ bool Preprocessor::simplifyClassifiedProgram(uint32& stop) {
     }
     if (!ok_) return false;
     for (Var a = 1; a < p.numAtoms(); ++a) {
+        throwIfInterrupted(a);
         PrgAtomNode& at = atom(a);
         uint32& st = nodeState_[a];
         if (at.eq() || a < p.startAtom()) {

@@ -7,9 +7,14 @@
 // program is tight when there are none, and otherwise the unfounded-set
 // check built from them removes the supported models that are no answer
 // sets.
+//
+// A translation stopped halfway leaves the solver with part of the problem:
+// an interruption, looked at every few thousand nodes, throws Interrupted,
+// and the caller only reports and releases what there is.
 
 #include "clause.h"
 #include "dependency_graph.h"
+#include "interrupt.h"
 #include "minimize_constraint.h"
 #include "program_builder.h"
 #include "solver.h"
@@ -115,6 +120,7 @@ bool PrgAtomNode::toConstraint(Solver& s, ClauseCreator& cc, ProgramBuilder& prg
 bool ProgramBuilder::addConstraints(Solver& s, CycleChecker& checker) {
     ClauseCreator cc(&s);
     for (uint32 b = 0; b != numBodies(); ++b) {
+        throwIfInterrupted(b);
         if (!bodies_[b]->toConstraint(s, cc, *this)) return false;
         checker.visitDfs(b, true);
     }
@@ -122,6 +128,7 @@ bool ProgramBuilder::addConstraints(Solver& s, CycleChecker& checker) {
     AtomIndex& index = *atomIndex_;
     uint32 entry = index.lowerBound(firstAtom);
     for (Var a = firstAtom; a != numAtoms(); ++a) {
+        throwIfInterrupted(a);
         if (!atoms_[a].eq()) {
             if (!atoms_[a].toConstraint(s, cc, *this)) return false;
             checker.visitDfs(a, false);
@@ -195,6 +202,7 @@ bool ProgramBuilder::addIncrementalConstraints(Solver& s, ClauseCreator& cc,
 
 bool ProgramBuilder::endProgram(Solver& s, bool finalize, bool backprop) {
     if (!preprocessProgram(s, backprop)) return false;
+    throwIfInterrupted();
     s.startAddConstraints();
     CycleChecker checker(*this, ufs_ != nullptr);
     bool ok = addConstraints(s, checker);

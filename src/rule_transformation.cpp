@@ -4,6 +4,7 @@
 
 #include "rule_transformation.h"
 
+#include "interrupt.h"
 #include "program_builder.h"
 
 #include <algorithm>
@@ -49,7 +50,8 @@ public:
         }
         todo_.push_back(TodoItem{0, k, r_.heads[0]});
         uint32 level = 0, n = 0;
-        while (!todo_.empty()) {
+        for (uint32 step = 1; !todo_.empty(); ++step) {
+            throwIfInterrupted(step);
             const TodoItem x = todo_.front();
             todo_.pop_front();
             if (x.pos > level) {
@@ -162,7 +164,9 @@ uint32 PrgRuleTransform::transformChoiceRule(ProgramBuilder& prg, PrgRule& r) {
     // m rules with the body itself, or m rules with x and one rule x :- B.
     const Var x = n + 3 * m < m * (n + 2) ? prg.newAtom() : 0;
     uint32 count = 0;
-    for (Var h : r.heads) {
+    for (uint32 i = 0; i != r.heads.size(); ++i) {
+        throwIfInterrupted(i);
+        const Var h = r.heads[i];
         const Var other = prg.newAtom();
         startBasic(h);
         if (x != 0) {
@@ -201,7 +205,9 @@ void ProgramBuilder::transformExtended() {
     const uint32 atoms = numAtoms();
     TransformStats& t = stats_.transStats();
     PrgRuleTransform tr;
-    for (std::unique_ptr<PrgRule>& r : rules) {
+    for (uint32 i = 0; i != rules.size(); ++i) {
+        throwIfInterrupted(i);
+        std::unique_ptr<PrgRule>& r = rules[i];
         t.rules[0] += tr.transform(*this, *r);
         ++t.rules[r->type()];
         r.reset();

@@ -6,6 +6,7 @@
 #include "unfounded_check.h"
 
 #include "dependency_graph.h"
+#include "interrupt.h"
 #include "loop_formula.h"
 #include "program_builder.h"
 #include "solver.h"
@@ -419,6 +420,7 @@ bool DefaultUnfoundedCheck::endInit(ProgramBuilder& prg, const VarVec& sccAtoms)
     InitScratch x;
     std::vector<UfsBodyNode*> list;
     for (uint32 k = 0; k != prgAtoms.size(); ++k) {
+        throwIfInterrupted(k);
         const uint32 ai = firstAtom + k;
         UfsAtomNode* an = atoms_[ai];
         list.clear();
@@ -443,6 +445,7 @@ bool DefaultUnfoundedCheck::endInit(ProgramBuilder& prg, const VarVec& sccAtoms)
     std::sort(x.headOf.begin(), x.headOf.end());
     std::vector<UfsAtomNode*> heads;
     for (uint32 bi = firstBody, e = 0; bi != bodies_.size(); ++bi) {
+        throwIfInterrupted(bi);
         UfsBodyNode* b = bodies_[bi];
         heads.clear();
         for (; e != x.headOf.size() && (x.headOf[e] >> 32) == bi; ++e) {
@@ -464,6 +467,7 @@ bool DefaultUnfoundedCheck::endInit(ProgramBuilder& prg, const VarVec& sccAtoms)
     std::sort(x.predOf.begin(), x.predOf.end());
     std::vector<UfsBodyNode*> succs;
     for (uint32 ai = firstAtom, e = 0; ai != atoms_.size(); ++ai) {
+        throwIfInterrupted(ai);
         succs.clear();
         for (; e != x.predOf.size() && (x.predOf[e] >> 32) == ai; ++e) {
             succs.push_back(bodies_[uint32(x.predOf[e])]);

@@ -1,9 +1,11 @@
 // The program builder: shared bodies, compute literals, names, statistics
 // and the body index; the lists of the nodes.
 
+#include "interrupt.h"
 #include "program_builder.h"
 #include "solver.h"
 #include "support/builder_rules.h"
+#include "unfounded_check.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -201,6 +203,31 @@ TEST(ProgramBuilder, ExtendedRulesAreHandledNativelyAsTheModeSays) {
         b.setExtendedRuleMode(mode);
         const PrgRule* rules[] = {&card, &big, &choice, &weight};
         for (int i = 0; i != 4; ++i) EXPECT_EQ(b.handleNatively(*rules[i]), expected[i] == '1');
+    }
+}
+
+// An interruption ends a program with Interrupted, not with "no answer
+// set", at the first safe point of each way through preprocessing: the
+// transformation of extended rules, a pass of equivalence preprocessing and
+// the simple form. Builder, check and solver can still be released (the
+// sanitizer build looks for leaks).
+TEST(ProgramBuilder, InterruptionThrowsAndLeavesAReleasableProgram) {
+    const std::pair<uint32, ProgramBuilder::ExtendedRuleMode> cases[] = {
+        {5, ProgramBuilder::ext_all}, {5, ProgramBuilder::ext_no}, {0, ProgramBuilder::ext_no}};
+    for (auto [eqIters, ext] : cases) {
+        SCOPED_TRACE("eq " + std::to_string(eqIters) + ", ext " + std::to_string(ext));
+        AtomIndex index;
+        ProgramBuilder b;
+        b.startProgram(index, new DefaultUnfoundedCheck(), eqIters);
+        b.setExtendedRuleMode(ext);
+        addRule(b, choiceRule, {2, 3}, {});
+        addRule(b, basicRule, {4}, {5, 2}); // 4 and 5 form a positive loop
+        addRule(b, basicRule, {5}, {4, 3});
+        addRule(b, cardinalityRule, {6}, {2, 3, 4}, 2);
+        Solver s;
+        requestInterrupt();
+        EXPECT_THROW(b.endProgram(s, false, false), Interrupted);
+        interruptFlag_g = 0; // withdrawn for the next case and the other tests
     }
 }
 
