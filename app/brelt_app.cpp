@@ -137,9 +137,16 @@ int Application::run(int argc, char** argv) {
                           : signal_ == SIGALRM ? reasonTimeout
                                                : reasonInterrupt;
     printResult(end);
+    if (end != reasonEnd) {
+        // The run must end soon after its signal, and with the result out
+        // nothing is left to do: releasing a large problem node by node can
+        // take more than a second, the system frees it at once.
+        std::cout.flush();
+        std::fflush(nullptr);
+        _exit(solver.stats.models > 0 ? 10 : 0);
+    }
     const BreltFacade::Result r = f.result();
     facade = nullptr;
-    if (end != reasonEnd) return solver.stats.models > 0 ? 10 : 0;
     return r == BreltFacade::resultUnsat ? 20 : r == BreltFacade::resultSat ? 10 : 0;
 }
 

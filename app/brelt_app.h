@@ -28,6 +28,8 @@ public:
     static Application& instance();
     // Runs the program; the result is the exit code (10 sat, 20 unsat, 0 unknown).
     // Throws WriteError once standard output or the lemma file was lost.
+    // A run that a signal or the time limit stopped ends the process itself
+    // once its result block is out, with 10 if it found a model, else 0.
     int run(int argc, char** argv);
 
     void state(BreltFacade::Event e, BreltFacade& f) override;
