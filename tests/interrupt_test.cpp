@@ -1,21 +1,31 @@
 // Signals and the time limit against a running corvane, hundreds of times at
 // random moments: while models are printed, during a hard search, while a
-// large file is read, during SAT preprocessing and during lookahead. Every
-// run must end soon after the signal with exactly one well-formed result block.
+// large file is read, during SAT preprocessing and during lookahead; and at
+// chosen moments after a large program or PB problem was read. Every run must
+// end soon after the signal with exactly one well-formed result block.
 
 #include "support/cli_runner.h"
 #include "support/lparse_programs.h"
 #include "support/result_block.h"
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// Fewer runs at a time than cores, so that a run's own speed is measured and
+// not the machine's oversubscription.
+int parallelRuns() {
+    return std::max(1, std::min(8, int(std::thread::hardware_concurrency()) / 2));
+}
 
 // Runs per scenario and signal; CORVANE_INTERRUPT_RUNS raises it.
 int runsPerCase() {
@@ -25,7 +35,9 @@ int runsPerCase() {
 
 // The run must end this long after its signal at the latest. The search
 // notices a request within microseconds; the preprocessor hands back its
-// 400,000 clauses in about a quarter of a second. The sanitizer build is several times slower.
+// 400,000 clauses in about a quarter of a second; the preprocessing of a
+// program looks every few thousand nodes. The sanitizer build is several
+// times slower.
 #ifdef CORVANE_SANITIZED
 const double maxSecondsAfterSignal = 3.0;
 #else
@@ -45,10 +57,11 @@ struct Scenario {
 
 // Pigeons into fewer holes: each pigeon chooses holes, must sit in one
 // (atom "in_i" derived from its choices), and no hole takes two. Atom 1 is
-// false and heads the constraints.
-std::string pigeonProgram(int pigeons, int holes) {
-    auto p = [&](int i, int j) { return std::to_string(2 + i * holes + j); };
-    const int in0 = 2 + pigeons * holes;
+// false and heads the constraints; the rules use pigeons * (holes + 1)
+// atoms from first on.
+std::string pigeonRules(int pigeons, int holes, int first) {
+    auto p = [&](int i, int j) { return std::to_string(first + i * holes + j); };
+    const int in0 = first + pigeons * holes;
     std::string text;
     for (int i = 0; i != pigeons; ++i) {
         const std::string in = std::to_string(in0 + i);
@@ -64,7 +77,80 @@ std::string pigeonProgram(int pigeons, int holes) {
                 text += "1 1 2 0 " + p(i, j) + " " + p(k, j) + "\n";
         }
     }
-    return text + "0\n2 p\n0\nB+\n0\nB-\n1\n0\n1\n";
+    return text;
+}
+
+std::string pigeonProgram(int pigeons, int holes) {
+    return pigeonRules(pigeons, holes, 2) + "0\n2 p\n0\nB+\n0\nB-\n1\n0\n1\n";
+}
+
+// Reachability over freely chosen edges beside 13 pigeons in 12 holes: r0
+// holds, each edge (u, v) is an atom e of its own choice rule, and
+// r_v :- r_u, e. Most r atoms lie on one positive loop, so preprocessing
+// builds the dependency graph's components and the unfounded-set check from
+// hundreds of thousands of nodes; the pigeons keep the search from ending.
+std::string reachProgram(oracle::Rng& rng, int vertices, int edges) {
+    const int pigeons = 13, holes = 12;
+    const int r0 = 2 + pigeons * (holes + 1), e0 = r0 + vertices;
+    std::string text = pigeonRules(pigeons, holes, 2);
+    text.reserve(size_t(edges) * 40);
+    text += "1 " + std::to_string(r0) + " 0 0\n";
+    for (int k = 0; k != edges; ++k) {
+        const std::string e = std::to_string(e0 + k);
+        const int u = rng.range(0, vertices - 1);
+        const int v = rng.range(0, vertices - 1);
+        text += "3 1 " + e + " 0 0\n1 " + std::to_string(r0 + v) + " 2 0 " +
+                std::to_string(r0 + u) + " " + e + "\n";
+    }
+    text += "0\n";
+    for (int v = 0; v != vertices; ++v)
+        text += std::to_string(r0 + v) + " r" + std::to_string(v) + "\n";
+    return text + "0\nB+\n0\nB-\n1\n0\n1\n";
+}
+
+// The same for the PB style: 13 pigeons in 12 holes as cardinality
+// constraints (returned in pigeons as well: no model can satisfy them), and
+// over the further variables alternately a clause and a weight constraint of
+// three variables that fixes none of them, and an objective over every tenth.
+std::string pbProblem(oracle::Rng& rng, int vars, int constraints, oracle::PbProblem& pigeons) {
+    const int holes = 12, n = 13, first = n * holes + 1;
+    pigeons = oracle::PbProblem();
+    pigeons.vars = vars;
+    for (int i = 0; i != n; ++i) {
+        pigeons.constraints.push_back({{}, oracle::PbRelation::atLeast, 1});
+        for (int j = 0; j != holes; ++j)
+            pigeons.constraints.back().sum.push_back({1, 1 + i * holes + j});
+    }
+    for (int j = 0; j != holes; ++j) {
+        pigeons.constraints.push_back({{}, oracle::PbRelation::atLeast, n - 1});
+        for (int i = 0; i != n; ++i)
+            pigeons.constraints.back().sum.push_back({1, 1 + i * holes + j, true});
+    }
+    const int extra = constraints - int(pigeons.constraints.size());
+    std::string text = "* #variable= " + std::to_string(vars) +
+                       " #constraint= " + std::to_string(constraints) + "\nmin:";
+    text.reserve(size_t(constraints) * 40);
+    for (int v = first; v <= vars; v += 10) text += " +1 x" + std::to_string(v);
+    text += " ;\n";
+    for (const oracle::PbConstraint& c : pigeons.constraints) {
+        for (const oracle::PbTerm& t : c.sum)
+            text += std::string(t.negated ? "+1 ~x" : "+1 x") + std::to_string(t.var) + " ";
+        text += ">= " + std::to_string(c.rhs) + " ;\n";
+    }
+    for (int k = 0; k != extra; ++k) {
+        int x[3];
+        for (int i = 0; i != 3; ++i) {
+            do {
+                x[i] = rng.range(first, vars);
+            } while ((i > 0 && x[i] == x[0]) || (i > 1 && x[i] == x[1]));
+        }
+        const std::string a = std::to_string(x[0]), b = std::to_string(x[1]),
+                          c = std::to_string(x[2]);
+        // 3a + 2b - c >= 2 holds with a alone and with b and not c.
+        text += k % 2 == 0 ? "+1 x" + a + " +1 x" + b + " +1 ~x" + c + " >= 1 ;\n"
+                           : "+3 x" + a + " +2 x" + b + " -1 x" + c + " >= 2 ;\n";
+    }
+    return text;
 }
 
 class Interrupt : public cli::ExecutableTest {
@@ -131,10 +217,7 @@ protected:
     // Runs every job and checks each outcome; returns how many were interrupted.
     static int runAndCheck(const std::vector<cli::Job>& jobs,
                            const std::vector<const Scenario*>& of, double maxSeconds) {
-        // Fewer runs than cores, so that a run's own speed is measured and not
-        // the machine's oversubscription.
-        const int parallel = std::max(1, std::min(8, int(std::thread::hardware_concurrency()) / 2));
-        const std::vector<cli::Outcome> out = cli::runJobs(jobs, parallel);
+        const std::vector<cli::Outcome> out = cli::runJobs(jobs, parallelRuns());
         int interrupted = 0;
         for (size_t i = 0; i != out.size(); ++i) {
             const cli::Outcome& r = out[i];
@@ -198,6 +281,109 @@ TEST_F(Interrupt, SecondSignalWithinTheGracePeriodIsIgnored) {
         of.push_back(&s);
     }
     EXPECT_EQ(runAndCheck(jobs, of, maxSecondsAfterSignal), int(jobs.size()));
+}
+
+// CPU seconds of reading and of preprocessing as a run with --verbose=2
+// printed them; -1 for a line that is missing.
+struct PhaseTimes {
+    double reading, preprocessing;
+};
+PhaseTimes phaseTimes(const std::string& out) {
+    const auto seconds = [&out](const char* label) {
+        const size_t at = out.find(label);
+        if (at == std::string::npos) return -1.0;
+        return std::strtod(out.c_str() + at + std::strlen(label), nullptr);
+    };
+    return {seconds("Reading      : "), seconds("Preprocessing: ")};
+}
+
+// Stops runs on path once it is read: SIGINT and SIGTERM at the given
+// fractions of the preprocessing time of a first run, counted from the
+// "Preprocessing: " line, and a time limit of twice the reading time, in a
+// run of its own so that reading is as fast as in the first run. Each run
+// must be interrupted without a model, end within maxSecondsAfterSignal of
+// its signal with the result block that check accepts and, with
+// inPreprocessing, end before the search starts.
+template <class Check>
+void stopAfterReading(const std::string& path, const std::vector<double>& fractions,
+                      bool inPreprocessing, Check check) {
+    // A signal at the given moment after the output showed text.
+    const auto signalled = [&path](int sig, int ms, const char* text) {
+        cli::Job job{{"--verbose=2", path}, "", sig, ms};
+        job.signalAfterOutput = text;
+        return job;
+    };
+    const cli::Outcome first = cli::runJobs({signalled(SIGINT, 0, "Solving...")}, 1)[0];
+    const PhaseTimes t = phaseTimes(first.out);
+    ASSERT_GE(t.preprocessing, 0.0) << first.out;
+    std::vector<cli::Job> jobs;
+    for (int sig : {SIGINT, SIGTERM}) {
+        for (double f : fractions) {
+            jobs.push_back(signalled(sig, int(f * t.preprocessing * 1000), "Preprocessing: "));
+        }
+    }
+    std::vector<cli::Outcome> out = cli::runJobs(jobs, parallelRuns());
+    const int limit = std::max(1, int(std::ceil(2 * t.reading)));
+    jobs.push_back({{"--verbose=2", "--time-limit=" + std::to_string(limit), path}, "", 0, 0});
+    out.push_back(cli::runJobs({jobs.back()}, 1)[0]);
+    for (size_t i = 0; i != out.size(); ++i) {
+        const cli::Outcome& r = out[i];
+        const cli::Job& job = jobs[i];
+        SCOPED_TRACE("signal " + std::to_string(job.signal) + " " +
+                     std::to_string(job.signalAfterMs) + " ms after reading (preprocessing " +
+                     std::to_string(t.preprocessing) + " s), time limit " + std::to_string(limit));
+        EXPECT_EQ(check(r), "") << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+        EXPECT_EQ(r.err, "\n*** INTERRUPTED! ***\n");
+        EXPECT_NE(r.out.find(job.signal != 0 ? "INTERRUPTED : 1" : "TIME LIMIT  : 1"),
+                  std::string::npos);
+        EXPECT_NE(r.out.find("Preprocessing: "), std::string::npos) << "stopped while reading";
+        if (inPreprocessing) {
+            EXPECT_EQ(r.out.find("Solving..."), std::string::npos) << "stopped after preprocessing";
+        }
+        if (job.signal != 0) {
+            EXPECT_GE(r.secondsAfterSignal, 0.0) << "no signal sent";
+            EXPECT_LT(r.secondsAfterSignal, maxSecondsAfterSignal);
+        } else {
+            EXPECT_LT(r.seconds - limit, maxSecondsAfterSignal);
+        }
+    }
+}
+
+// A scratch file, removed with the object.
+struct TempFile {
+    TempFile(const std::string& name, const std::string& text) : path(cli::tempPath(name)) {
+        cli::writeFile(path, text);
+    }
+    ~TempFile() { std::remove(path.c_str()); }
+    const std::string path;
+};
+
+// Some 800,000 rules and 1.5 million PB constraints; the sanitizer build
+// gets a quarter of them.
+#ifdef CORVANE_SANITIZED
+const int largeScale = 1;
+#else
+const int largeScale = 4;
+#endif
+
+using InterruptPreprocessing = cli::ExecutableTest;
+
+TEST_F(InterruptPreprocessing, LargeProgramStopsWithinASecond) {
+    oracle::Rng rng(11);
+    const TempFile file("reach.lp", reachProgram(rng, 25000 * largeScale, 100000 * largeScale));
+    stopAfterReading(file.path, {0.0, 0.2, 0.4, 0.6}, true,
+                     [](const cli::Outcome& r) { return cli::checkAspRun(r); });
+}
+
+TEST_F(InterruptPreprocessing, LargePbProblemStopsWithinASecond) {
+    oracle::Rng rng(12);
+    oracle::PbProblem pigeons;
+    const TempFile file("large.opb",
+                        pbProblem(rng, 250000 * largeScale, 375000 * largeScale, pigeons));
+    // Preprocessing takes some hundredths of a second: the signals land
+    // right after reading, during preprocessing or the search.
+    stopAfterReading(file.path, {0.0, 0.5, 1.0}, false,
+                     [&pigeons](const cli::Outcome& r) { return cli::checkPbRun(r, pigeons); });
 }
 
 } // namespace

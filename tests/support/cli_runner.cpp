@@ -1,6 +1,7 @@
 // Runs corvane in child processes, several at a time: standard input from a
-// file, output into scratch files, a signal after a delay, an address-space
-// limit, a kill after two minutes; and reads the printed models.
+// file, output into scratch files, a signal after a delay (from the start or
+// from a text in the output), an address-space limit, a kill after two
+// minutes; and reads the printed models.
 
 #include "support/cli_runner.h"
 
@@ -52,7 +53,9 @@ namespace {
 struct Process {
     pid_t pid = -1;
     std::string out, err;
-    std::chrono::steady_clock::time_point start, signalled;
+    // signalFrom: the start, or when the output showed the job's text.
+    std::chrono::steady_clock::time_point start, signalFrom, signalled;
+    bool armed = false; // signalFrom is known
     bool sent = false;
 };
 
@@ -64,7 +67,8 @@ Process spawn(const Job& job, const std::string& tag) {
     if (job.output == Output::brokenPipe && pipe2(pipeEnds, O_CLOEXEC) != 0) {
         throw std::runtime_error("no pipe for the run's standard output");
     }
-    p.start = std::chrono::steady_clock::now();
+    p.start = p.signalFrom = std::chrono::steady_clock::now();
+    p.armed = job.signalAfterOutput.empty();
     p.pid = fork();
     if (p.pid == 0) {
         dup2(open(job.inputPath.empty() ? "/dev/null" : job.inputPath.c_str(), O_RDONLY), 0);
@@ -136,8 +140,12 @@ std::vector<Outcome> runJobs(const std::vector<Job>& jobs, int parallel) {
         for (size_t k = 0; k != active.size();) {
             const Job& job = jobs[active[k].first];
             Process& p = active[k].second;
-            if (!p.sent && job.signal != 0 &&
-                Clock::now() - p.start >= std::chrono::milliseconds(job.signalAfterMs)) {
+            if (!p.armed && slurp(p.out).find(job.signalAfterOutput) != std::string::npos) {
+                p.signalFrom = Clock::now();
+                p.armed = true;
+            }
+            if (!p.sent && job.signal != 0 && p.armed &&
+                Clock::now() - p.signalFrom >= std::chrono::milliseconds(job.signalAfterMs)) {
                 p.signalled = Clock::now();
                 p.sent = true;
                 kill(p.pid, job.signal);

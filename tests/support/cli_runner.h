@@ -29,7 +29,9 @@ struct Outcome {
 enum class Output { captured, path, closed, brokenPipe };
 
 // One run: standard input from inputPath (empty: /dev/null); with signal != 0
-// that signal is sent signalAfterMs milliseconds after the start.
+// that signal is sent signalAfterMs milliseconds after the start, or after
+// the captured standard output first contains signalAfterOutput when that
+// is not empty. A run that ends without printing it gets no signal.
 struct Job {
     std::vector<std::string> args;
     std::string inputPath;
@@ -38,6 +40,7 @@ struct Job {
     long addressSpaceMb = 0; // limit of the run's virtual memory (ulimit -v), 0: none
     Output output = Output::captured;
     std::string outputPath = ""; // with Output::path
+    std::string signalAfterOutput = "";
 };
 // Runs the jobs, at most parallel at a time, and returns their outcomes in
 // order. A run still going after two minutes is killed (exit code 128 + SIGKILL).
