@@ -293,6 +293,37 @@ bool mapRestartBlocking(const std::string& text, SolverStrategiesWrapper& s) {
     return mapFactor(text, s.strategies->blockFactor);
 }
 
+bool mapTargetPhase(const std::string& text, SolverStrategiesWrapper& s) {
+    static const std::pair<const char*, int> words[] = {{"stable", int(TargetPhase_t::stable)}};
+    int mode;
+    if (!mapWord(text, int(TargetPhase_t::always), int(TargetPhase_t::no), words, mode)) {
+        return false;
+    }
+    s.strategies->targetPhase = TargetPhase_t::Mode(mode);
+    return true;
+}
+
+// A count >= 0, or "no" for 0.
+bool mapCount(const std::string& text, uint32& out) {
+    bool b;
+    if (po::parseValue(text, b) && !b) {
+        out = 0;
+        return true;
+    }
+    int n;
+    if (!po::parseValue(text, n) || n < 0) return false;
+    out = static_cast<uint32>(n);
+    return true;
+}
+
+bool mapRephase(const std::string& text, SolverStrategiesWrapper& s) {
+    return mapCount(text, s.strategies->rephaseInterval);
+}
+
+bool mapWalk(const std::string& text, SolverStrategiesWrapper& s) {
+    return mapCount(text, s.strategies->walkEffort);
+}
+
 bool mapConfiguration(const std::string& text, int& configuration) {
     static const WordCode words[] = {{"auto", Configuration_t::automatic},
                                      {"classic", Configuration_t::classic},
@@ -487,6 +518,22 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "      Default: no\n"
         "      Valid:   <f> (>= 1.0), no\n",
         "<f>");
+    add("target-phase", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapTargetPhase),
+        "Decide by the phases of the longest conflict-free trail since the last restart\n"
+        "      Default: no\n"
+        "      Valid:   no, stable (in stable search mode only), yes\n",
+        "<mode>");
+    add("rephase", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapRephase),
+        "Reset the saved phases after <n>*k more conflicts (k-th rephase)\n"
+        "      Default: no\n"
+        "      Valid:   <n> (>= 0), no\n"
+        "        Cycle: best, walk, original, best, walk, inverted (walk with --walk)\n",
+        "<n>");
+    add("walk", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapWalk),
+        "Run a local-search walk of <n> ticks per clause literal at rephases\n"
+        "      Default: no\n"
+        "      Valid:   <n> (>= 0), no\n",
+        "<n>");
     add("shuffle,s", po::value<SolveOptionsWrapper>(&solve)->parser(mapShuffle),
         "Configure shuffling after restarts\n"
         "      Default: 0,0\n"
