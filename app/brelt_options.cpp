@@ -272,18 +272,21 @@ bool mapGlueTiers(const std::string& text, SolverStrategiesWrapper& s) {
     return true;
 }
 
-// A factor of at least 1.0, or "no" for 0.
-bool mapFactor(const std::string& text, double& out) {
+// A number of at least lo, read as P and stored as T, or "no" for 0.
+template <class T, class P> bool mapAtLeast(const std::string& text, P lo, T& out) {
     bool b;
     if (po::parseValue(text, b) && !b) {
-        out = 0.0;
+        out = T(0);
         return true;
     }
-    double f;
-    if (!po::parseValue(text, f) || !(f >= 1.0)) return false;
-    out = f;
+    P x;
+    if (!po::parseValue(text, x) || !(x >= lo)) return false;
+    out = static_cast<T>(x);
     return true;
 }
+
+// A factor of at least 1.0, or "no" for 0.
+bool mapFactor(const std::string& text, double& out) { return mapAtLeast(text, 1.0, out); }
 
 bool mapGlueRestarts(const std::string& text, SolverStrategiesWrapper& s) {
     return mapFactor(text, s.strategies->restartMargin);
@@ -303,25 +306,13 @@ bool mapTargetPhase(const std::string& text, SolverStrategiesWrapper& s) {
     return true;
 }
 
-// A count >= 0, or "no" for 0.
-bool mapCount(const std::string& text, uint32& out) {
-    bool b;
-    if (po::parseValue(text, b) && !b) {
-        out = 0;
-        return true;
-    }
-    int n;
-    if (!po::parseValue(text, n) || n < 0) return false;
-    out = static_cast<uint32>(n);
-    return true;
-}
-
+// Counts >= 0, or "no" for 0.
 bool mapRephase(const std::string& text, SolverStrategiesWrapper& s) {
-    return mapCount(text, s.strategies->rephaseInterval);
+    return mapAtLeast(text, 0, s.strategies->rephaseInterval);
 }
 
 bool mapWalk(const std::string& text, SolverStrategiesWrapper& s) {
-    return mapCount(text, s.strategies->walkEffort);
+    return mapAtLeast(text, 0, s.strategies->walkEffort);
 }
 
 bool mapConfiguration(const std::string& text, int& configuration) {
