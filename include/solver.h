@@ -177,12 +177,13 @@ public:
     DecisionHeuristic& heuristic() const { return *strategies.heuristic; }
 
     // ---- target and best phases, rephasing (phases.cpp)
+    // Whether decisions take the target phases now.
     bool useTargetPhase() const {
         return strategies.targetPhase == TargetPhase_t::always ||
                (strategies.targetPhase == TargetPhase_t::stable && stableMode_);
     }
-    // Whether the search is in stable mode, where target phases with
-    // TargetPhase_t::stable apply.
+    // Sets whether the search is in stable mode, where target phases with
+    // TargetPhase_t::stable apply. The search loop itself never sets it.
     void setStableMode(bool on) { stableMode_ = on; }
     const PhaseMemory& phaseMemory() const { return phases; }
     // Jumps to the root level and replaces the saved phases by the next step

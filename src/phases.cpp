@@ -9,8 +9,8 @@
 // at every conflict, before the backjump, when it is longer than the one
 // recorded. Best phases record the same since the last rephase.
 //
-// Saved phases stick to one region of the search space. Every few thousand
-// conflicts, more as the search goes on, a rephase replaces them: by the best
+// Saved phases stick to one region of the search space. After a number of
+// conflicts that grows with every rephase, a rephase replaces them: by the best
 // phases, by the assignment a local-search walk found, by the original phases
 // (the type literal: atoms false, bodies true) or by their inverse, in the
 // cycle best, walk, original, best, walk, inverted. Target phases start anew
