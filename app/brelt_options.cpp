@@ -272,18 +272,21 @@ bool mapGlueTiers(const std::string& text, SolverStrategiesWrapper& s) {
     return true;
 }
 
-// A factor of at least 1.0, or "no" for 0.
-bool mapFactor(const std::string& text, double& out) {
+// A number of at least lo, read as P and stored as T, or "no" for 0.
+template <class T, class P> bool mapAtLeast(const std::string& text, P lo, T& out) {
     bool b;
     if (po::parseValue(text, b) && !b) {
-        out = 0.0;
+        out = T(0);
         return true;
     }
-    double f;
-    if (!po::parseValue(text, f) || !(f >= 1.0)) return false;
-    out = f;
+    P x;
+    if (!po::parseValue(text, x) || !(x >= lo)) return false;
+    out = static_cast<T>(x);
     return true;
 }
+
+// A factor of at least 1.0, or "no" for 0.
+bool mapFactor(const std::string& text, double& out) { return mapAtLeast(text, 1.0, out); }
 
 bool mapGlueRestarts(const std::string& text, SolverStrategiesWrapper& s) {
     return mapFactor(text, s.strategies->restartMargin);
@@ -291,6 +294,25 @@ bool mapGlueRestarts(const std::string& text, SolverStrategiesWrapper& s) {
 
 bool mapRestartBlocking(const std::string& text, SolverStrategiesWrapper& s) {
     return mapFactor(text, s.strategies->blockFactor);
+}
+
+bool mapTargetPhase(const std::string& text, SolverStrategiesWrapper& s) {
+    static const std::pair<const char*, int> words[] = {{"stable", int(TargetPhase_t::stable)}};
+    int mode;
+    if (!mapWord(text, int(TargetPhase_t::always), int(TargetPhase_t::no), words, mode)) {
+        return false;
+    }
+    s.strategies->targetPhase = TargetPhase_t::Mode(mode);
+    return true;
+}
+
+// Counts >= 0, or "no" for 0.
+bool mapRephase(const std::string& text, SolverStrategiesWrapper& s) {
+    return mapAtLeast(text, 0, s.strategies->rephaseInterval);
+}
+
+bool mapWalk(const std::string& text, SolverStrategiesWrapper& s) {
+    return mapAtLeast(text, 0, s.strategies->walkEffort);
 }
 
 bool mapConfiguration(const std::string& text, int& configuration) {
@@ -487,6 +509,22 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "      Default: no\n"
         "      Valid:   <f> (>= 1.0), no\n",
         "<f>");
+    add("target-phase", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapTargetPhase),
+        "Decide by the phases of the longest conflict-free trail since the last restart\n"
+        "      Default: no\n"
+        "      Valid:   no, stable (in stable search mode only), yes\n",
+        "<mode>");
+    add("rephase", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapRephase),
+        "Reset the saved phases after <n>*k more conflicts (k-th rephase)\n"
+        "      Default: no\n"
+        "      Valid:   <n> (>= 0), no\n"
+        "        Cycle: best, walk, original, best, walk, inverted (walk with --walk)\n",
+        "<n>");
+    add("walk", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapWalk),
+        "Run a local-search walk of <n> ticks per clause literal at rephases\n"
+        "      Default: no\n"
+        "      Valid:   <n> (>= 0), no\n",
+        "<n>");
     add("shuffle,s", po::value<SolveOptionsWrapper>(&solve)->parser(mapShuffle),
         "Configure shuffling after restarts\n"
         "      Default: 0,0\n"

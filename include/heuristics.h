@@ -57,7 +57,8 @@ public:
 
 // The type literal of v: bodies are tried true first, atoms false first.
 Literal typeLiteral(const Solver& s, Var v);
-// The literal of v's saved value; the positive literal of variable 0 if none.
+// The literal of v's phase (Solver::phaseValue); the positive literal of
+// variable 0 if none.
 Literal savedLiteral(const Solver& s, Var v);
 // The literal of v that agrees with an occurrence balance occ (positive for
 // occ > 0, negative for occ < 0); the type literal when the balance is 0.

@@ -54,6 +54,9 @@ public:
     bool isFalse(Literal p) const { return assign.value(p.var()) == falseValue(p); }
     const Antecedent& reason(Var v) const { return assign.reasons[v]; }
     ValueRep savedValue(Var v) const { return assign.savedValue(v); }
+    // The phase a decision on v takes: its target phase while target phases
+    // are in use and one is recorded, else its saved value.
+    ValueRep phaseValue(Var v) const;
     void setSavedValue(Var v, ValueRep x);
     bool seen(Var v) const { return (assign.words[v] & AssignWord::seenBoth) != 0; }
     bool seenLit(Literal p) const { return (assign.words[p.var()] & AssignWord::seenBit(p)) != 0; }
@@ -173,6 +176,33 @@ public:
     void initRandomHeuristic(double p);
     DecisionHeuristic& heuristic() const { return *strategies.heuristic; }
 
+    // ---- target and best phases, rephasing (phases.cpp)
+    // Whether decisions take the target phases now.
+    bool useTargetPhase() const {
+        return strategies.targetPhase == TargetPhase_t::always ||
+               (strategies.targetPhase == TargetPhase_t::stable && stableMode_);
+    }
+    // Sets whether the search is in stable mode, where target phases with
+    // TargetPhase_t::stable apply. The search loop itself never sets it.
+    void setStableMode(bool on) { stableMode_ = on; }
+    const PhaseMemory& phaseMemory() const { return phases; }
+    // Jumps to the root level and replaces the saved phases by the next step
+    // of the cycle best, walk, original, best, walk, inverted (without walks:
+    // best, original, best, inverted). Forgets the target phases.
+    void rephase();
+
+    // ---- local search (walk.cpp)
+    struct WalkResult {
+        uint32 unsatisfied; // clauses the best assignment found falsifies
+        uint64 ticks;       // occurrence-list entries visited
+        uint64 limit;       // the tick budget: effort times the literals of the clauses
+    };
+    // A ProbSAT walk over the clauses, from the current phases, until an
+    // assignment satisfies every clause or the budget is spent; its best
+    // assignment (fewest falsified clauses) becomes the saved phases. False,
+    // with the phases untouched, if a problem constraint is no clause.
+    bool walkPhases(uint32 effort, WalkResult& out);
+
     // ---- learnt-database reduction (reduce_learnts.cpp)
     void reduceLearnts(float maxRem);
     // Keeps the learnt nogoods of glue <= glueCore, those of glue <= glueMid
@@ -232,6 +262,13 @@ private:
     bool restartDue(uint64& maxConflicts, bool localR);
     void updateGlueAverages(uint32 glue, uint32 trailSize);
     bool glueRestartDue() const;
+    // phases.cpp
+    void sizePhases();
+    void initPhases();
+    void updateTargetAndBest();
+    bool rephaseDue() const {
+        return strategies.rephaseInterval != 0 && stats.conflicts >= stats.nextRephase;
+    }
 
     vek_lib::pod_vector<uint8> varInfo;
     Assignment assign;
@@ -246,6 +283,7 @@ private:
     // minimizeLitRedundant: variables whose literal was found not redundant
     // carry the stamp of the current minimization.
     vek_lib::pod_vector<uint32> failStamp;
+    PhaseMemory phases;
     std::vector<WL> watches; // one record per literal index; resized only between searches
     PPList post;
     Watch* propWatch; // the watch whose constraint is being propagated
@@ -263,7 +301,15 @@ private:
     uint32 btLevel;
     uint32 numEliminated;
     bool shuffle;
+    bool stableMode_;
 };
+
+inline ValueRep Solver::phaseValue(Var v) const {
+    if (useTargetPhase() && v < phases.target.size() && phases.target[v] != value_free) {
+        return phases.target[v];
+    }
+    return assign.savedValue(v);
+}
 
 inline bool Solver::force(const Literal& p, const Antecedent& a) {
     uint32& w = assign.words[p.var()];

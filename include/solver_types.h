@@ -51,6 +51,24 @@ struct Assignment {
     void saveAndClear(Var v);
 };
 
+// Target and best phases (phases.cpp): per variable the value it had on the
+// longest conflict-free trail since the last restart (target) and since the
+// last rephase (best); value_free where no such trail assigned it. Only a
+// trail longer than the recorded length replaces the entries of its
+// variables; the other entries keep older values. A rephase clears both.
+struct PhaseMemory {
+    vek_lib::pod_vector<ValueRep> target;
+    vek_lib::pod_vector<ValueRep> best;
+    uint32 targetLen = 0;
+    uint32 bestLen = 0;
+};
+
+// When decisions take the target phase: never, in stable search mode only,
+// or always.
+namespace TargetPhase_t {
+enum Mode { no = 0, stable = 1, always = 2 };
+} // namespace TargetPhase_t
+
 // A literal that stays implied after backtracking above the level at which
 // it was found, and must be re-asserted there.
 struct ImpliedLiteral {
@@ -125,6 +143,9 @@ struct SolverStatistics {
     uint32 blockMark = 0;  // conflicts (low 32 bits) when a glue restart was last postponed
     uint32 reductions = 0; // glue-based reductions of the learnt database
     uint64 nextReduce = 0; // conflict count of the next glue-based reduction
+    uint32 rephases = 0;   // rephases of the saved phases
+    uint32 walks = 0;      // local-search walks that ran
+    uint64 nextRephase = 0; // conflict count of the next rephase; 0 = not scheduled yet
     // Glue of the learnt nogoods over the last few dozen conflicts (fast)
     // and over the whole search (slow); trail length at conflicts.
     EmaAverage glueFast;
@@ -181,6 +202,13 @@ struct SolverStrategies {
     // than blockFactor times its average.
     double restartMargin;
     double blockFactor;
+    TargetPhase_t::Mode targetPhase;
+    // Rephase the saved phases after rephaseInterval * k more conflicts
+    // (k = rephases so far + 1); 0 = off.
+    uint32 rephaseInterval;
+    // Budget of a local-search walk at a rephase, in occurrence-list entries
+    // visited per literal of the clause set; 0 = rephasing never walks.
+    uint32 walkEffort;
 };
 
 // Bits of the antecedent kinds in SolverStrategies::cflMinAntes.

@@ -44,6 +44,9 @@ bool Solver::resolveConflict() {
         return backtrack();
     }
     const uint32 trailSize = assign.trail.size();
+    if (strategies.targetPhase != TargetPhase_t::no || strategies.rephaseInterval != 0) {
+        updateTargetAndBest();
+    }
     uint32 sw, glue;
     uint32 a = analyzeConflict(sw, glue);
     updateGlueAverages(glue, trailSize);

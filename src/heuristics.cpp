@@ -35,7 +35,7 @@ uint32 momsScore(const Solver& s, Var v) {
 Literal typeLiteral(const Solver& s, Var v) { return Literal(v, !s.isBody(v)); }
 
 Literal savedLiteral(const Solver& s, Var v) {
-    ValueRep x = s.savedValue(v);
+    ValueRep x = s.phaseValue(v);
     if (x == value_free) return posLit(sentVar);
     return Literal(v, x == value_false);
 }

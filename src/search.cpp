@@ -5,9 +5,9 @@
 // database when it is due and decide the next literal. A total assignment
 // that every post propagator accepts is a model. Decisions come from the
 // main heuristic or, with the probability of the random frequency, from a
-// random one. The solve loop calls search once per interval with the
-// interval's conflict budget; symmetric models of a model found are asked
-// for here too.
+// random one. A rephase, when due, restarts within the interval. The solve
+// loop calls search once per interval with the interval's conflict budget;
+// symmetric models of a model found are asked for here too.
 
 #include "heuristics.h"
 #include "interrupt.h"
@@ -49,6 +49,7 @@ ValueRep Solver::search(uint64 maxConflicts, uint32 maxLearnts, double randProp,
         levConflicts->clear();
         levConflicts->resize(decisionLevel() + 1, static_cast<uint32>(stats.conflicts));
     }
+    initPhases();
     for (;;) {
         if ((hasConflict() && !resolveConflict()) || !simplify()) return value_false;
         for (;;) {
@@ -58,6 +59,7 @@ ValueRep Solver::search(uint64 maxConflicts, uint32 maxLearnts, double randProp,
                     undoUntil(0);
                     return value_free;
                 }
+                if (rephaseDue()) rephase();
             }
             if (learnts.size() > maxLearnts) reduceLearnts(0.75f);
             if (strategies.reduceFirst != 0 && stats.conflicts >= stats.nextReduce) {

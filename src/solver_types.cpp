@@ -25,6 +25,8 @@ void SolverStatistics::resetSolve() {
     sumLevels = cflMark = 0;
     blockMark = reductions = 0;
     nextReduce = 0;
+    rephases = walks = 0;
+    nextRephase = 0;
     glueFast = glueSlow = trailSlow = EmaAverage();
 }
 
@@ -43,7 +45,7 @@ SolverStrategies::SolverStrategies()
     : satPrePro(nullptr), heuristic(new SelectFirst()), symTab(nullptr), search(useLearning),
       saveProgress(0), cflMinAntes(CflMin_t::all), recursiveStr(false), randomWatches(false),
       compress(250), reduceFirst(0), reduceInc(0), glueCore(2), glueMid(6), restartMargin(0.0),
-      blockFactor(0.0) {}
+      blockFactor(0.0), targetPhase(TargetPhase_t::no), rephaseInterval(0), walkEffort(0) {}
 
 SolverStrategies::~SolverStrategies() {
     delete symTab;

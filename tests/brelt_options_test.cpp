@@ -203,6 +203,20 @@ const char* const kHelp =
     "      Default: no\n"
     "      Valid:   <f> (>= 1.0), no\n"
     "\n"
+    "  --target-phase=<mode>: Decide by the phases of the longest conflict-free trail since the "
+    "last restart\n"
+    "      Default: no\n"
+    "      Valid:   no, stable (in stable search mode only), yes\n"
+    "\n"
+    "  --rephase=<n>        : Reset the saved phases after <n>*k more conflicts (k-th rephase)\n"
+    "      Default: no\n"
+    "      Valid:   <n> (>= 0), no\n"
+    "        Cycle: best, walk, original, best, walk, inverted (walk with --walk)\n"
+    "\n"
+    "  --walk=<n>           : Run a local-search walk of <n> ticks per clause literal at rephases\n"
+    "      Default: no\n"
+    "      Valid:   <n> (>= 0), no\n"
+    "\n"
     "  --shuffle,-s <n1,n2> : Configure shuffling after restarts\n"
     "      Default: 0,0\n"
     "      Valid:   <n1,n2> (<n1> >= 0, <n2> >= 0)\n"
@@ -423,6 +437,17 @@ TEST(BreltOptionsMappers, WordOptions) {
     const WordCase kStrengthen[] = {{"--strengthen=all", 7},  {"--strengthen=yes", 7},
                                     {"--strengthen=no", 0},   {"--strengthen=bin", 2},
                                     {"--strengthen=tern", 6}, {"--strengthen=some", -1}};
+    const WordCase kTargetPhase[] = {{"--target-phase=no", 0},
+                                     {"--target-phase=stable", 1},
+                                     {"--target-phase=yes", 2},
+                                     {"--target-phase=Stable", 1},
+                                     {"--target-phase=always", -1}};
+    const WordCase kRephase[] = {{"--rephase=no", 0},
+                                 {"--rephase=1", 1},
+                                 {"--rephase=1000", 1000},
+                                 {"--rephase=-1", -1},
+                                 {"--rephase=often", -1}};
+    const WordCase kWalk[] = {{"--walk=0", 0}, {"--walk=50", 50}, {"--walk=-3", -1}};
     struct Family {
         const WordCase* first;
         const WordCase* last;
@@ -438,6 +463,12 @@ TEST(BreltOptionsMappers, WordOptions) {
          [](TestApp& a) { return int(a.config.heuristic.lookahead); }, "lookahead"},
         {std::begin(kStrengthen), std::end(kStrengthen),
          [](TestApp& a) { return int(a.strategies().cflMinAntes); }, "strengthen"},
+        {std::begin(kTargetPhase), std::end(kTargetPhase),
+         [](TestApp& a) { return int(a.strategies().targetPhase); }, "target-phase"},
+        {std::begin(kRephase), std::end(kRephase),
+         [](TestApp& a) { return int(a.strategies().rephaseInterval); }, "rephase"},
+        {std::begin(kWalk), std::end(kWalk),
+         [](TestApp& a) { return int(a.strategies().walkEffort); }, "walk"},
     };
     for (const Family& f : kFamilies) {
         for (const WordCase* c = f.first; c != f.last; ++c) {

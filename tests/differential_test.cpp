@@ -182,6 +182,12 @@ const OptionSet kOptionSets[] = {
     {"SaveProgressAll", {"--configuration=classic", "--save-progress=all"}},
     {"SatTightSchedules",
      {"--configuration=sat", "--glue-reduce=2,1", "--glue-tiers=1,1", "--glue-restarts=1.0"}},
+    // Rephase and walk intervals short enough for formulas of a few dozen conflicts.
+    {"TargetPhase", {"--configuration=classic", "--target-phase=yes"}},
+    {"TargetPhaseStable", {"--configuration=classic", "--target-phase=stable"}},
+    {"Rephase", {"--configuration=classic", "--save-progress=all", "--rephase=2"}},
+    {"RephaseWalk", {"--configuration=classic", "--rephase=1", "--walk=3"}},
+    {"SatPhases", {"--configuration=sat", "--target-phase=yes", "--rephase=1", "--walk=5"}},
 };
 
 // Empty if the option set runs in this build, else the reason it does not.

@@ -92,6 +92,10 @@ const OptionSet kOptionSets[] = {
     {"GlueReduce", {"--glue-reduce=3,1", "--glue-tiers=0,2"}},
     {"GlueRestarts", {"--glue-restarts=1.0", "--restart-blocking=1.0"}},
     {"SaveProgressAll", {"--save-progress=all"}},
+    // Rephase and walk intervals short enough for programs of a few dozen conflicts.
+    {"TargetPhase", {"--target-phase=yes"}},
+    {"RephaseWalk", {"--save-progress=all", "--rephase=1", "--walk=3"}},
+    {"SatPhases", {"--configuration=sat", "--target-phase=yes", "--rephase=1", "--walk=5"}},
 };
 
 // Whether positive loops of the job's program survived preprocessing, so
