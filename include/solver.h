@@ -172,6 +172,8 @@ public:
     bool nextSymModel(bool expand);
     void initRandomHeuristic(double p);
     DecisionHeuristic& heuristic() const { return *strategies.heuristic; }
+    // True while the search is in a stable phase (see SolverStrategies::modeFirst).
+    bool stableMode() const { return stats.modes.stable; }
 
     // ---- learnt-database reduction (reduce_learnts.cpp)
     void reduceLearnts(float maxRem);
@@ -232,6 +234,13 @@ private:
     bool restartDue(uint64& maxConflicts, bool localR);
     void updateGlueAverages(uint32 glue, uint32 trailSize);
     bool glueRestartDue() const;
+    // Ends the current phase of the search modes once it is used up.
+    bool modeSwitchDue();
+    bool stableRestartDue();
+    void scheduleStableRestart();
+    // The level a restart goes back to: 0, or with trail reuse the last level
+    // whose decision the heuristic still ranks above its next decision.
+    uint32 restartLevel();
 
     vek_lib::pod_vector<uint8> varInfo;
     Assignment assign;

@@ -26,6 +26,7 @@ void SolverStatistics::resetSolve() {
     blockMark = reductions = 0;
     nextReduce = 0;
     glueFast = glueSlow = trailSlow = EmaAverage();
+    modes = SearchModes();
 }
 
 void SolverStatistics::addLearnt(uint32 size, Constraint_t::Type t) {
@@ -43,7 +44,8 @@ SolverStrategies::SolverStrategies()
     : satPrePro(nullptr), heuristic(new SelectFirst()), symTab(nullptr), search(useLearning),
       saveProgress(0), cflMinAntes(CflMin_t::all), recursiveStr(false), randomWatches(false),
       compress(250), reduceFirst(0), reduceInc(0), glueCore(2), glueMid(6), restartMargin(0.0),
-      blockFactor(0.0) {}
+      blockFactor(0.0), modeFirst(0), modeGrowth(2.0), stableBase(1024), stableDecay(0.975),
+      reuseTrail(false) {}
 
 SolverStrategies::~SolverStrategies() {
     delete symTab;

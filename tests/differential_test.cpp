@@ -182,6 +182,17 @@ const OptionSet kOptionSets[] = {
     {"SaveProgressAll", {"--configuration=classic", "--save-progress=all"}},
     {"SatTightSchedules",
      {"--configuration=sat", "--glue-reduce=2,1", "--glue-tiers=1,1", "--glue-restarts=1.0"}},
+    {"Modes", {"--configuration=classic", "--modes=10,1.5", "--stable-restarts=4"}},
+    {"ModesVsidsStableDecay",
+     {"--configuration=classic", "--heuristic=vsids", "--modes=5", "--stable-restarts=2",
+      "--stable-decay=0.6"}},
+    {"ReuseTrailVsids",
+     {"--configuration=classic", "--heuristic=vsids", "--reuse-trail", "--restarts=2"}},
+    {"ReuseTrailVmtf",
+     {"--configuration=classic", "--heuristic=vmtf", "--reuse-trail", "--restarts=2"}},
+    {"SatModesReuseTrail",
+     {"--configuration=sat", "--modes=10,1.5", "--stable-restarts=4", "--reuse-trail",
+      "--glue-restarts=1.0"}},
 };
 
 // Empty if the option set runs in this build, else the reason it does not.

@@ -92,6 +92,13 @@ const OptionSet kOptionSets[] = {
     {"GlueReduce", {"--glue-reduce=3,1", "--glue-tiers=0,2"}},
     {"GlueRestarts", {"--glue-restarts=1.0", "--restart-blocking=1.0"}},
     {"SaveProgressAll", {"--save-progress=all"}},
+    {"Modes", {"--modes=5", "--stable-restarts=2"}},
+    {"ModesReuseTrailVsids",
+     {"--heuristic=vsids", "--modes=10,1.5", "--stable-restarts=4", "--reuse-trail",
+      "--restarts=2"}},
+    {"ReuseTrailVmtf", {"--heuristic=vmtf", "--reuse-trail", "--restarts=2"}},
+    {"SatModesReuseTrail",
+     {"--configuration=sat", "--modes=10,1.5", "--stable-restarts=4", "--reuse-trail"}},
 };
 
 // Whether positive loops of the job's program survived preprocessing, so

@@ -46,6 +46,13 @@ const OptionSet kOptionSets[] = {
     {"GlueReduce", {"--glue-reduce=3,1", "--glue-tiers=0,2"}},
     {"GlueRestarts", {"--glue-restarts=1.0", "--restart-blocking=1.0"}},
     {"SaveProgressAll", {"--save-progress=all"}},
+    {"ModesVsids", {"--heuristic=vsids", "--modes=5", "--stable-restarts=2", "--stable-decay=0.6"}},
+    {"ModesReuseTrailVmtf",
+     {"--heuristic=vmtf", "--modes=10,1.5", "--stable-restarts=4", "--reuse-trail",
+      "--restarts=2"}},
+    {"ReuseTrailVsids", {"--heuristic=vsids", "--reuse-trail", "--restarts=3"}},
+    {"SatModesReuseTrail",
+     {"--configuration=sat", "--modes=8", "--stable-restarts=2", "--reuse-trail"}},
 };
 
 struct Outcome {
