@@ -53,7 +53,8 @@ bool mapWord(const std::string& text, T yesCode, T noCode,
 // The SAT configuration as command-line texts: SatELite-like preprocessing
 // with limits, VSIDS with full progress saving, glue-based restarts and
 // learnt-nogood tiers instead of the geometric restarts and the size-based
-// database limit, and recursive strengthening of conflict nogoods.
+// database limit, trail reuse at restarts, and recursive strengthening of
+// conflict nogoods.
 //
 // Each entry is set only where the command line leaves its option out. The
 // glue techniques replace the restart sequence and the size limit, so they
@@ -71,6 +72,7 @@ const ConfigurationEntry satConfiguration_g[] = {
     {"deletion", "no", nullptr},          {"glue-reduce", "500,100", "deletion"},
     {"glue-tiers", "2,6", "deletion"},    {"save-progress", "all", nullptr},
     {"recursive-str", "yes", nullptr},    {"sat-prepro", "20,25,120", nullptr},
+    {"reuse-trail", "yes", nullptr},
 };
 
 void installSatElite(SolverStrategies& strategies, const SatEliteLimits& limits) {
@@ -437,7 +439,7 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "        auto   : Use sat for CNF input, classic otherwise\n"
         "        classic: Use the defaults shown in this help\n"
         "        sat    : Use --sat-prepro=20,25,120 --heuristic=vsids\n"
-        "                 --save-progress=all --recursive-str\n"
+        "                 --save-progress=all --recursive-str --reuse-trail\n"
         "                 --restarts=no --glue-restarts=1.2 --restart-blocking=1.4\n"
         "                 --deletion=no --glue-reduce=500,100 --glue-tiers=2,6\n"
         "      Options given on the command line override the configuration;\n"

@@ -135,7 +135,7 @@ const char* const kHelp =
     "        auto   : Use sat for CNF input, classic otherwise\n"
     "        classic: Use the defaults shown in this help\n"
     "        sat    : Use --sat-prepro=20,25,120 --heuristic=vsids\n"
-    "                 --save-progress=all --recursive-str\n"
+    "                 --save-progress=all --recursive-str --reuse-trail\n"
     "                 --restarts=no --glue-restarts=1.2 --restart-blocking=1.4\n"
     "                 --deletion=no --glue-reduce=500,100 --glue-tiers=2,6\n"
     "      Options given on the command line override the configuration;\n"
