@@ -10,6 +10,7 @@
 #include "solver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -52,7 +53,8 @@ bool mapWord(const std::string& text, T yesCode, T noCode,
 // The SAT configuration as command-line texts: SatELite-like preprocessing
 // with limits, VSIDS with full progress saving, glue-based restarts and
 // learnt-nogood tiers instead of the geometric restarts and the size-based
-// database limit, and recursive strengthening of conflict nogoods.
+// database limit, trail reuse at restarts, and recursive strengthening of
+// conflict nogoods.
 //
 // Each entry is set only where the command line leaves its option out. The
 // glue techniques replace the restart sequence and the size limit, so they
@@ -70,6 +72,7 @@ const ConfigurationEntry satConfiguration_g[] = {
     {"deletion", "no", nullptr},          {"glue-reduce", "500,100", "deletion"},
     {"glue-tiers", "2,6", "deletion"},    {"save-progress", "all", nullptr},
     {"recursive-str", "yes", nullptr},    {"sat-prepro", "20,25,120", nullptr},
+    {"reuse-trail", "yes", nullptr},
 };
 
 void installSatElite(SolverStrategies& strategies, const SatEliteLimits& limits) {
@@ -315,6 +318,47 @@ bool mapWalk(const std::string& text, SolverStrategiesWrapper& s) {
     return mapAtLeast(text, 0, s.strategies->walkEffort);
 }
 
+// <n1[,f]>: the first focused phase lasts n1 > 0 conflicts, each later
+// phase f >= 1.0 times the one before (2.0 if left out); "no" for none.
+bool mapModes(const std::string& text, SolverStrategiesWrapper& s) {
+    bool b;
+    if (po::parseValue(text, b) && !b) {
+        s.strategies->modeFirst = 0;
+        return true;
+    }
+    std::vector<double> v;
+    if (!po::parseValue(text, v) || v.empty() || v.size() > 2) return false;
+    v.resize(2, 2.0);
+    if (!(v[0] >= 1.0) || v[0] > 4294967295.0 || v[0] != std::floor(v[0]) || !(v[1] >= 1.0)) {
+        return false;
+    }
+    s.strategies->modeFirst = static_cast<uint32>(v[0]);
+    s.strategies->modeGrowth = v[1];
+    return true;
+}
+
+bool mapStableRestarts(const std::string& text, SolverStrategiesWrapper& s) {
+    int n;
+    if (!po::parseValue(text, n) || n <= 0) return false;
+    s.strategies->stableBase = static_cast<uint32>(n);
+    return true;
+}
+
+bool mapStableDecay(const std::string& text, SolverStrategiesWrapper& s) {
+    double f;
+    if (!po::parseValue(text, f) || !(f > 0.0 && f < 1.0)) return false;
+    s.strategies->stableDecay = f;
+    return true;
+}
+
+// The bare switch turns trail reuse on.
+bool mapReuseTrail(const std::string& text, SolverStrategiesWrapper& s) {
+    bool b = true;
+    if (!text.empty() && !po::parseValue(text, b)) return false;
+    s.strategies->reuseTrail = b;
+    return true;
+}
+
 bool mapConfiguration(const std::string& text, int& configuration) {
     static const WordCode words[] = {{"auto", Configuration_t::automatic},
                                      {"classic", Configuration_t::classic},
@@ -417,7 +461,7 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "        auto   : Use sat for CNF input, classic otherwise\n"
         "        classic: Use the defaults shown in this help\n"
         "        sat    : Use --sat-prepro=20,25,120 --heuristic=vsids\n"
-        "                 --save-progress=all --recursive-str\n"
+        "                 --save-progress=all --recursive-str --reuse-trail\n"
         "                 --restarts=no --glue-restarts=1.2 --restart-blocking=1.4\n"
         "                 --deletion=no --glue-reduce=500,100 --glue-tiers=2,6\n"
         "      Options given on the command line override the configuration;\n"
@@ -525,6 +569,33 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "      Default: no\n"
         "      Valid:   <n> (>= 0), no\n",
         "<n>");
+    add("modes", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapModes),
+        "Alternate focused and stable search phases\n"
+        "      Default: no\n"
+        "      Valid:   <n1[,f]> (<n1> > 0, <f> >= 1.0), no\n"
+        "        <n1>: Conflicts of the first (focused) phase\n"
+        "        <f> : Each later phase is <f> times longer (default 2.0)\n"
+        "        Focused phases restart as configured, stable ones by\n"
+        "        --stable-restarts and with --stable-decay",
+        "<n1[,f]>");
+    add("stable-restarts",
+        po::value<SolverStrategiesWrapper>(&strategies)->parser(mapStableRestarts),
+        "Restart stable phases by Luby's sequence with unit length <n>\n"
+        "      Default: 1024\n"
+        "      Valid:   <n> (> 0)",
+        "<n>");
+    add("stable-decay", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapStableDecay),
+        "Decay VSIDS activities by <f> per conflict in stable phases\n"
+        "      Default: 0.975 (focused phases: 0.95)\n"
+        "      Valid:   <f> (0 < <f> < 1)",
+        "<f>");
+    add("reuse-trail",
+        po::value<SolverStrategiesWrapper>(&strategies)->implicit()->parser(mapReuseTrail),
+        "Keep the decisions ranked above the next one on restarts\n"
+        "      Default: no\n"
+        "      Valid:   yes, no\n"
+        "        Works with vsids and vmtf; other heuristics restart fully\n",
+        "<b>");
     add("shuffle,s", po::value<SolveOptionsWrapper>(&solve)->parser(mapShuffle),
         "Configure shuffling after restarts\n"
         "      Default: 0,0\n"

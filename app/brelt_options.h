@@ -56,6 +56,10 @@ bool mapGlueReduce(const std::string& text, SolverStrategiesWrapper& s);
 bool mapGlueTiers(const std::string& text, SolverStrategiesWrapper& s);
 bool mapGlueRestarts(const std::string& text, SolverStrategiesWrapper& s);
 bool mapRestartBlocking(const std::string& text, SolverStrategiesWrapper& s);
+bool mapModes(const std::string& text, SolverStrategiesWrapper& s);
+bool mapStableRestarts(const std::string& text, SolverStrategiesWrapper& s);
+bool mapStableDecay(const std::string& text, SolverStrategiesWrapper& s);
+bool mapReuseTrail(const std::string& text, SolverStrategiesWrapper& s);
 
 // Search configurations: classic is the option table's defaults, sat the
 // settings for CNF formulas; auto picks one by the input format.

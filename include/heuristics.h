@@ -50,6 +50,14 @@ public:
     // Precondition: at least one variable is free.
     virtual Literal doSelect(Solver& s) = 0;
     virtual Literal selectRange(Solver& s, const Literal* first, const Literal* last);
+    // Trail reuse: the highest decision level whose decision, like those of
+    // all levels below it, ranks above the variable the heuristic would
+    // decide next, so that a restart keeping those levels would take the
+    // same decisions again. A heuristic without one order over all
+    // variables cannot tell and answers 0: Berkmin first decides within the
+    // most recent open nogood, random and first selection follow no
+    // ranking, and lookahead scores only the candidates it tests.
+    virtual uint32 reusableLevel(Solver& s);
 
     // Opens a new decision level with doSelect's literal; false if no variable is free.
     bool select(Solver& s);
@@ -181,7 +189,8 @@ private:
 // Heuristic "vsids". Every variable has a floating-point activity; the
 // variables of learnt conflict nogoods and those resolved away in conflict
 // analysis gain the current increment, and the increment grows by 1/0.95 per
-// conflict, which decays all other activities relative to them. Decisions are
+// conflict (1/stableDecay in the solver's stable mode), which decays all
+// other activities relative to them. Decisions are
 // on the most active free variable, kept on top of a binary max-heap. Initial
 // activities are the MOMS scores scaled into [0, 1].
 class BreltVsids : public DecisionHeuristic {
@@ -201,6 +210,8 @@ public:
     Literal doSelect(Solver& s) override;
     // The literal of the most active variable; the earliest one on ties.
     Literal selectRange(Solver& s, const Literal* first, const Literal* last) override;
+    // Keeps the decisions more active than the most active free variable.
+    uint32 reusableLevel(Solver& s) override;
 
     // Read-only views of the scores.
     double activity(Var v) const { return scores[v].activity; }
@@ -263,6 +274,8 @@ public:
     Literal doSelect(Solver& s) override;
     // The literal of the most active variable; the earliest one on ties.
     Literal selectRange(Solver& s, const Literal* first, const Literal* last) override;
+    // Keeps the decisions listed before the first free variable.
+    uint32 reusableLevel(Solver& s) override;
 
     // The saved literal of v, else the sign of its occurrence balance, else its type literal.
     Literal getLiteral(const Solver& s, Var v) const;
@@ -329,6 +342,8 @@ private:
     vek_lib::pod_vector<VarScore> scores;
     VarList varList;
     VarVec movers; // the least variables of the nogood being added, as a heap; empty otherwise
+    // reusableLevel: per decision level, whether its decision precedes the first free variable.
+    vek_lib::pod_vector<uint8> listedAhead;
     Var listFront; // every variable before it in varList is assigned
     uint32 decayCount;
     uint32 moveLimit;

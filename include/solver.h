@@ -175,16 +175,15 @@ public:
     bool nextSymModel(bool expand);
     void initRandomHeuristic(double p);
     DecisionHeuristic& heuristic() const { return *strategies.heuristic; }
+    // True while the search is in a stable phase (see SolverStrategies::modeFirst).
+    bool stableMode() const { return stats.modes.stable; }
 
     // ---- target and best phases, rephasing (phases.cpp)
     // Whether decisions take the target phases now.
     bool useTargetPhase() const {
         return strategies.targetPhase == TargetPhase_t::always ||
-               (strategies.targetPhase == TargetPhase_t::stable && stableMode_);
+               (strategies.targetPhase == TargetPhase_t::stable && stableMode());
     }
-    // Sets whether the search is in stable mode, where target phases with
-    // TargetPhase_t::stable apply. The search loop itself never sets it.
-    void setStableMode(bool on) { stableMode_ = on; }
     const PhaseMemory& phaseMemory() const { return phases; }
     // Jumps to the root level and replaces the saved phases by the next step
     // of the cycle best, walk, original, best, walk, inverted (without walks:
@@ -269,6 +268,13 @@ private:
     bool rephaseDue() const {
         return strategies.rephaseInterval != 0 && stats.conflicts >= stats.nextRephase;
     }
+    // Ends the current phase of the search modes once it is used up.
+    bool modeSwitchDue();
+    bool stableRestartDue();
+    void scheduleStableRestart();
+    // The level a restart goes back to: 0, or with trail reuse the last level
+    // whose decision the heuristic still ranks above its next decision.
+    uint32 restartLevel();
 
     vek_lib::pod_vector<uint8> varInfo;
     Assignment assign;
@@ -301,7 +307,6 @@ private:
     uint32 btLevel;
     uint32 numEliminated;
     bool shuffle;
-    bool stableMode_;
 };
 
 inline ValueRep Solver::phaseValue(Var v) const {

@@ -124,6 +124,18 @@ struct EmaAverage {
     }
 };
 
+// State of the alternation between focused and stable search
+// (restart_policy.cpp). Both phase bounds count conflicts; phaseLength 0
+// means the first phase has not started yet.
+struct SearchModes {
+    bool stable = false;
+    uint64 phaseEnd = 0;       // conflict count at which the current phase ends
+    uint64 phaseLength = 0;    // conflicts of the current phase
+    uint64 restartAt = 0;      // conflict count of the next restart in stable mode
+    uint32 stableRestarts = 0; // restarts in stable mode so far: the Luby index
+    uint32 switches = 0;
+};
+
 struct SolverStatistics {
     // Solve statistics: reset at the start of every solve call.
     uint64 models = 0;
@@ -151,6 +163,7 @@ struct SolverStatistics {
     EmaAverage glueFast;
     EmaAverage glueSlow;
     EmaAverage trailSlow;
+    SearchModes modes;
     // Problem statistics: set by startAddConstraints / endAddConstraints.
     uint32 vars = 0;
     uint32 eliminated = 0;
@@ -209,6 +222,18 @@ struct SolverStrategies {
     // Budget of a local-search walk at a rephase, in occurrence-list entries
     // visited per literal of the clause set; 0 = rephasing never walks.
     uint32 walkEffort;
+    // Search modes: modeFirst > 0 alternates focused phases (the restarts
+    // above) with stable ones, the first focused phase lasting modeFirst
+    // conflicts and each later phase modeGrowth times the one before. Stable
+    // phases restart by the Luby sequence with unit stableBase conflicts, and
+    // VSIDS decays its activities by stableDecay instead of 0.95 there.
+    uint32 modeFirst;
+    double modeGrowth;
+    uint32 stableBase;
+    double stableDecay;
+    // A restart keeps the decisions that the heuristic ranks above the
+    // variable it would decide next (trail reuse).
+    bool reuseTrail;
 };
 
 // Bits of the antecedent kinds in SolverStrategies::cflMinAntes.

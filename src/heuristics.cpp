@@ -59,6 +59,7 @@ void DecisionHeuristic::updateReason(const Solver&, const LitVec&, Literal) {}
 Literal DecisionHeuristic::selectRange(Solver&, const Literal* first, const Literal*) {
     return *first;
 }
+uint32 DecisionHeuristic::reusableLevel(Solver&) { return 0; }
 
 bool DecisionHeuristic::select(Solver& s) {
     if (s.numFreeVars() == 0) return false;
@@ -484,7 +485,7 @@ void BreltVsids::undoUntil(const Solver& s, uint32 st) {
 
 // Problem constraints leave the scores alone; loop nogoods grow the
 // activities only with useLoops and never the increment.
-void BreltVsids::newConstraint(const Solver&, const Literal* first, uint32 n,
+void BreltVsids::newConstraint(const Solver& s, const Literal* first, uint32 n,
                                Constraint_t::Type t) {
     if (t == Constraint_t::typeStatic) return;
     const bool raise = t == Constraint_t::typeConflict || useLoops;
@@ -492,7 +493,9 @@ void BreltVsids::newConstraint(const Solver&, const Literal* first, uint32 n,
         scores[p->var()].occurrences += p->sign() ? -1 : 1;
         if (raise) bump(p->var());
     }
-    if (t == Constraint_t::typeConflict) inc *= 1.0 / 0.95;
+    if (t == Constraint_t::typeConflict) {
+        inc *= 1.0 / (s.stableMode() ? s.strategies.stableDecay : 0.95);
+    }
 }
 
 // The first call of an analysis names variable 0; afterwards r is the
@@ -517,6 +520,17 @@ Literal BreltVsids::doSelect(Solver& s) {
         assert(!varHeap.empty());
     }
     return selectLiteral(s, varHeap.top());
+}
+
+// Assigned variables leave the heap as doSelect would drop them; those the
+// restart frees go back in through undoUntil.
+uint32 BreltVsids::reusableLevel(Solver& s) {
+    while (!varHeap.empty() && s.value(varHeap.top()) != value_free) varHeap.pop();
+    if (varHeap.empty()) return s.decisionLevel();
+    const double next = scores[varHeap.top()].activity;
+    uint32 dl = 0;
+    while (dl != s.decisionLevel() && scores[s.decision(dl + 1).var()].activity > next) ++dl;
+    return dl;
 }
 
 Literal BreltVsids::selectLiteral(const Solver& s, Var v) const {
@@ -758,6 +772,23 @@ Literal BreltVmtf::doSelect(Solver& s) {
         return getLiteral(s, v);
     }
     return getLiteral(s, w);
+}
+
+// Every variable before the first free one is assigned, so the walk to it
+// visits no more variables than the trail holds.
+uint32 BreltVmtf::reusableLevel(Solver& s) {
+    const uint32 top = s.decisionLevel();
+    listedAhead.clear();
+    listedAhead.resize(top + 1, 0);
+    Var v = firstInList();
+    for (; v != VarList::sentinel && s.value(v) != value_free; v = varList.next(v)) {
+        const uint32 dl = s.level(v);
+        if (dl != 0 && s.decision(dl).var() == v) listedAhead[dl] = 1;
+    }
+    if (v == VarList::sentinel) return top;
+    uint32 dl = 0;
+    while (dl != top && listedAhead[dl + 1]) ++dl;
+    return dl;
 }
 
 Literal BreltVmtf::getLiteral(const Solver& s, Var v) const {

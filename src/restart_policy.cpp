@@ -15,14 +15,24 @@
 //   learn nogoods of more levels than usual end the interval early. A trail
 //   much longer than its average postpones that, since the search may be
 //   close to a model.
-// restartDue, asked after every resolved conflict, joins the budget of the
-// interval and the glue restarts.
+// - Search modes alternate focused phases, which restart by the two
+//   policies above, with stable phases, which restart only by a Luby
+//   sequence of a large unit and let VSIDS forget more slowly. Frequent
+//   restarts leave bad early choices quickly, which pays on unsatisfiable
+//   problems; long stable runs dig deeper into one region, which finds
+//   models. Each phase is longer than the one before, and a restart marks
+//   every switch.
+// restartDue, asked after every resolved conflict, joins them. With trail
+// reuse a restart keeps the decisions the heuristic would take again right
+// away: those it ranks above the variable it would decide next.
 
 #include "restart_policy.h"
 
+#include "heuristics.h"
 #include "solve_algorithms.h"
 #include "solver.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Brelt {
@@ -133,12 +143,47 @@ void closeInterval(SolverStatistics& st) {
 // Without local restarts maxConflicts counts down the conflicts left in the
 // interval; with them, the interval ends once the conflicts since the current
 // decision level was opened exceed it.
+// In a stable phase the Luby restarts replace both.
 bool Solver::restartDue(uint64& maxConflicts, bool localR) {
     bool restart =
         localR
             ? static_cast<uint32>(stats.conflicts) - (*levConflicts)[decisionLevel()] > maxConflicts
             : --maxConflicts == 0;
-    return restart || glueRestartDue();
+    if (strategies.modeFirst == 0) return restart || glueRestartDue();
+    if (modeSwitchDue()) return true;
+    return stableMode() ? stableRestartDue() : restart || glueRestartDue();
+}
+
+// The first call of a solve opens the first focused phase, which ends once
+// the solve has seen modeFirst conflicts.
+bool Solver::modeSwitchDue() {
+    SearchModes& m = stats.modes;
+    if (m.phaseLength == 0) m.phaseEnd = m.phaseLength = strategies.modeFirst;
+    if (stats.conflicts < m.phaseEnd) return false;
+    m.phaseLength = std::max(m.phaseLength, toLimit(double(m.phaseLength) * strategies.modeGrowth));
+    m.phaseEnd =
+        stats.conflicts + std::min(m.phaseLength, RestartSequence::noRestarts - stats.conflicts);
+    m.stable = !m.stable;
+    ++m.switches;
+    if (m.stable) scheduleStableRestart();
+    return true;
+}
+
+// Luby's sequence continues where the previous stable phase left it.
+void Solver::scheduleStableRestart() {
+    SearchModes& m = stats.modes;
+    m.restartAt = stats.conflicts + uint64(strategies.stableBase) * luby(m.stableRestarts + 1);
+}
+
+bool Solver::stableRestartDue() {
+    if (stats.conflicts < stats.modes.restartAt) return false;
+    ++stats.modes.stableRestarts;
+    scheduleStableRestart();
+    return true;
+}
+
+uint32 Solver::restartLevel() {
+    return strategies.reuseTrail ? strategies.heuristic->reusableLevel(*this) : 0;
 }
 
 // Restart policy by glue: a fast average above margin times the slow one

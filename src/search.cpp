@@ -55,7 +55,11 @@ ValueRep Solver::search(uint64 maxConflicts, uint32 maxLearnts, double randProp,
         for (;;) {
             while (!propagate()) {
                 if (!resolveConflict() || !simplify()) return value_false;
-                if (restartDue(maxConflicts, localR) || interruptRequested()) {
+                if (restartDue(maxConflicts, localR)) {
+                    undoUntil(restartLevel());
+                    return value_free;
+                }
+                if (interruptRequested()) {
                     undoUntil(0);
                     return value_free;
                 }

@@ -28,6 +28,7 @@ void SolverStatistics::resetSolve() {
     rephases = walks = 0;
     nextRephase = 0;
     glueFast = glueSlow = trailSlow = EmaAverage();
+    modes = SearchModes();
 }
 
 void SolverStatistics::addLearnt(uint32 size, Constraint_t::Type t) {
@@ -45,7 +46,8 @@ SolverStrategies::SolverStrategies()
     : satPrePro(nullptr), heuristic(new SelectFirst()), symTab(nullptr), search(useLearning),
       saveProgress(0), cflMinAntes(CflMin_t::all), recursiveStr(false), randomWatches(false),
       compress(250), reduceFirst(0), reduceInc(0), glueCore(2), glueMid(6), restartMargin(0.0),
-      blockFactor(0.0), targetPhase(TargetPhase_t::no), rephaseInterval(0), walkEffort(0) {}
+      blockFactor(0.0), targetPhase(TargetPhase_t::no), rephaseInterval(0), walkEffort(0),
+      modeFirst(0), modeGrowth(2.0), stableBase(1024), stableDecay(0.975), reuseTrail(false) {}
 
 SolverStrategies::~SolverStrategies() {
     delete symTab;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -134,7 +135,7 @@ const char* const kHelp =
     "        auto   : Use sat for CNF input, classic otherwise\n"
     "        classic: Use the defaults shown in this help\n"
     "        sat    : Use --sat-prepro=20,25,120 --heuristic=vsids\n"
-    "                 --save-progress=all --recursive-str\n"
+    "                 --save-progress=all --recursive-str --reuse-trail\n"
     "                 --restarts=no --glue-restarts=1.2 --restart-blocking=1.4\n"
     "                 --deletion=no --glue-reduce=500,100 --glue-tiers=2,6\n"
     "      Options given on the command line override the configuration;\n"
@@ -216,6 +217,24 @@ const char* const kHelp =
     "  --walk=<n>           : Run a local-search walk of <n> ticks per clause literal at rephases\n"
     "      Default: no\n"
     "      Valid:   <n> (>= 0), no\n"
+    "\n"
+    "  --modes=<n1[,f]>     : Alternate focused and stable search phases\n"
+    "      Default: no\n"
+    "      Valid:   <n1[,f]> (<n1> > 0, <f> >= 1.0), no\n"
+    "        <n1>: Conflicts of the first (focused) phase\n"
+    "        <f> : Each later phase is <f> times longer (default 2.0)\n"
+    "        Focused phases restart as configured, stable ones by\n"
+    "        --stable-restarts and with --stable-decay\n"
+    "  --stable-restarts=<n>: Restart stable phases by Luby's sequence with unit length <n>\n"
+    "      Default: 1024\n"
+    "      Valid:   <n> (> 0)\n"
+    "  --stable-decay=<f>   : Decay VSIDS activities by <f> per conflict in stable phases\n"
+    "      Default: 0.975 (focused phases: 0.95)\n"
+    "      Valid:   <f> (0 < <f> < 1)\n"
+    "  --reuse-trail[=<b>]  : Keep the decisions ranked above the next one on restarts\n"
+    "      Default: no\n"
+    "      Valid:   yes, no\n"
+    "        Works with vsids and vmtf; other heuristics restart fully\n"
     "\n"
     "  --shuffle,-s <n1,n2> : Configure shuffling after restarts\n"
     "      Default: 0,0\n"
@@ -613,6 +632,15 @@ TEST(BreltOptionsMappers, RandomizationAndShuffling) {
     }
 }
 
+// Each argument alone is an invalid command line.
+void expectRejected(std::initializer_list<const char*> args) {
+    for (const char* bad : args) {
+        SCOPED_TRACE(bad);
+        TestApp app;
+        EXPECT_FALSE(app.run({bad}));
+    }
+}
+
 TEST(BreltOptionsMappers, SolverStrategies) {
     struct Case {
         std::vector<std::string> args;
@@ -639,11 +667,37 @@ TEST(BreltOptionsMappers, SolverStrategies) {
         EXPECT_EQ(app.strategies().recursiveStr, c.recursiveStr);
         EXPECT_EQ(app.strategies().randomWatches, c.randomWatches);
     }
-    for (const char* bad : {"--save-progress=x", "--contraction=", "--contraction=many"}) {
-        SCOPED_TRACE(bad);
+    expectRejected({"--save-progress=x", "--contraction=", "--contraction=many"});
+}
+
+TEST(BreltOptionsMappers, SearchModesAndTrailReuse) {
+    struct Case {
+        std::vector<std::string> args;
+        uint32 modeFirst, stableBase;
+        double modeGrowth, stableDecay;
+        bool reuseTrail;
+    };
+    const Case kCases[] = {
+        {{}, 0, 1024, 2.0, 0.975, false},
+        {{"--modes=1000"}, 1000, 1024, 2.0, 0.975, false},
+        {{"--modes=500,1.5", "--stable-restarts=100"}, 500, 100, 1.5, 0.975, false},
+        {{"--modes=no"}, 0, 1024, 2.0, 0.975, false},
+        {{"--modes=0"}, 0, 1024, 2.0, 0.975, false},
+        {{"--stable-decay=0.99", "--reuse-trail"}, 0, 1024, 2.0, 0.99, true},
+        {{"--reuse-trail=no"}, 0, 1024, 2.0, 0.975, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(joined(c.args));
         TestApp app;
-        EXPECT_FALSE(app.run({bad}));
+        ASSERT_TRUE(runExpecting(app, c.args, ""));
+        EXPECT_EQ(app.strategies().modeFirst, c.modeFirst);
+        EXPECT_EQ(app.strategies().modeGrowth, c.modeGrowth);
+        EXPECT_EQ(app.strategies().stableBase, c.stableBase);
+        EXPECT_EQ(app.strategies().stableDecay, c.stableDecay);
+        EXPECT_EQ(app.strategies().reuseTrail, c.reuseTrail);
     }
+    expectRejected({"--modes=10,0.5", "--modes=1.5", "--modes=1,2,3", "--stable-restarts=0",
+                    "--stable-decay=1", "--stable-decay=0", "--reuse-trail=maybe"});
 }
 
 TEST(BreltOptionsMappers, Verbosity) {

@@ -188,6 +188,17 @@ const OptionSet kOptionSets[] = {
     {"Rephase", {"--configuration=classic", "--save-progress=all", "--rephase=2"}},
     {"RephaseWalk", {"--configuration=classic", "--rephase=1", "--walk=3"}},
     {"SatPhases", {"--configuration=sat", "--target-phase=yes", "--rephase=1", "--walk=5"}},
+    {"Modes", {"--configuration=classic", "--modes=10,1.5", "--stable-restarts=4"}},
+    {"ModesVsidsStableDecay",
+     {"--configuration=classic", "--heuristic=vsids", "--modes=5", "--stable-restarts=2",
+      "--stable-decay=0.6"}},
+    {"ReuseTrailVsids",
+     {"--configuration=classic", "--heuristic=vsids", "--reuse-trail", "--restarts=2"}},
+    {"ReuseTrailVmtf",
+     {"--configuration=classic", "--heuristic=vmtf", "--reuse-trail", "--restarts=2"}},
+    {"SatModesReuseTrail",
+     {"--configuration=sat", "--modes=10,1.5", "--stable-restarts=4", "--reuse-trail",
+      "--glue-restarts=1.0"}},
 };
 
 // Empty if the option set runs in this build, else the reason it does not.

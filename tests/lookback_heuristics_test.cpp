@@ -216,6 +216,20 @@ TEST(Vsids, TopLevelAssignmentsLeaveTheHeap) {
     EXPECT_EQ(decisionOrder(s, *h), (std::vector<Var>{1, 4, 3, 5}));
 }
 
+TEST(Vsids, StableModeDecaysByTheStableFactor) {
+    Solver s;
+    BreltVsids* h = use(s, new BreltVsids());
+    addVars(s, 2);
+    ASSERT_TRUE(s.endAddConstraints());
+    s.strategies.stableDecay = 0.8;
+    s.stats.modes.stable = true;
+    announce(s, *h, Constraint_t::typeConflict, {1});
+    EXPECT_DOUBLE_EQ(h->increment(), 1.0 / 0.8);
+    s.stats.modes.stable = false;
+    announce(s, *h, Constraint_t::typeConflict, {2});
+    EXPECT_DOUBLE_EQ(h->increment(), 1.0 / 0.8 / 0.95);
+}
+
 TEST(Vsids, ReinitFalseKeepsActivitiesAndRestartsTheIncrement) {
     for (bool discard : {false, true}) {
         SCOPED_TRACE(discard);
@@ -475,6 +489,53 @@ TEST(Vmtf, ReinitFalseKeepsTheListAndSortsAgainOnlyBeforeAConflict) {
         EXPECT_EQ(h->activity(3), conflict ? 1u : 0u);
         EXPECT_EQ(h->occurrenceBalance(3), 1);
         EXPECT_EQ(h->decayCounter(), 0u);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Trail reuse
+
+TEST(TrailReuse, KeepsThePrefixOfDecisionsRankedAboveTheNextOne) {
+    struct Case {
+        const char* heuristic;
+        std::vector<Var> decisions; // one level each, in order
+        uint32 kept;
+    };
+    // VSIDS activities 2, 0, 3, 1, 0, 0 for variables 1 to 6; the VMTF list
+    // is 4 1 2 3 5 6.
+    const Case cases[] = {
+        {"vsids", {3, 1, 5}, 2},    // next is 4 (1): 5 (0) is not above it
+        {"vsids", {5, 3}, 0},       // next is 1 (2): the first decision fails already
+        {"vsids", {3, 4, 1}, 3},    // the rest have 0: every decision is above
+        {"vsids", {3, 4, 1, 2}, 3}, // 2 only ties with the next one
+        {"vsids", {1, 2, 3, 4, 5, 6}, 6},
+        {"vmtf", {4, 2, 5}, 1}, // the first free variable is 1
+        {"vmtf", {1, 4}, 2},    // 4 and 1 both precede 2
+        {"vmtf", {2, 4}, 0},    // the decision of level 1 comes after 1
+        {"vmtf", {1, 2, 3, 4, 5, 6}, 6},
+        {"berkmin", {3, 1}, 0}, // no global order: a full restart
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.heuristic << " " << c.decisions.size() << " " << c.decisions[0]);
+        Solver s;
+        const std::string name = c.heuristic;
+        DecisionHeuristic* h =
+            use(s, name == "vsids"  ? static_cast<DecisionHeuristic*>(new BreltVsids())
+                   : name == "vmtf" ? static_cast<DecisionHeuristic*>(new BreltVmtf())
+                                    : new BreltBerkmin());
+        addVars(s, 6);
+        ASSERT_TRUE(s.endAddConstraints());
+        if (name == "vsids") {
+            resolve(s, *h, posLit(1), 2);
+            resolve(s, *h, posLit(3), 3);
+            resolve(s, *h, posLit(4), 1);
+        } else if (name == "vmtf") {
+            announce(s, *h, Constraint_t::typeConflict, {4});
+            ASSERT_EQ(listOrder(static_cast<BreltVmtf&>(*h)), (std::vector<Var>{4, 1, 2, 3, 5, 6}));
+        }
+        for (Var v : c.decisions) ASSERT_TRUE(s.assume(posLit(v)));
+        EXPECT_EQ(h->reusableLevel(s), c.kept);
     }
 }
 

@@ -96,6 +96,13 @@ const OptionSet kOptionSets[] = {
     {"TargetPhase", {"--target-phase=yes"}},
     {"RephaseWalk", {"--save-progress=all", "--rephase=1", "--walk=3"}},
     {"SatPhases", {"--configuration=sat", "--target-phase=yes", "--rephase=1", "--walk=5"}},
+    {"Modes", {"--modes=5", "--stable-restarts=2"}},
+    {"ModesReuseTrailVsids",
+     {"--heuristic=vsids", "--modes=10,1.5", "--stable-restarts=4", "--reuse-trail",
+      "--restarts=2"}},
+    {"ReuseTrailVmtf", {"--heuristic=vmtf", "--reuse-trail", "--restarts=2"}},
+    {"SatModesReuseTrail",
+     {"--configuration=sat", "--modes=10,1.5", "--stable-restarts=4", "--reuse-trail"}},
 };
 
 // Whether positive loops of the job's program survived preprocessing, so

@@ -50,6 +50,13 @@ const OptionSet kOptionSets[] = {
     {"TargetPhase", {"--target-phase=yes"}},
     {"RephaseWalk", {"--save-progress=all", "--rephase=1", "--walk=3"}},
     {"SatPhases", {"--configuration=sat", "--target-phase=yes", "--rephase=1", "--walk=5"}},
+    {"ModesVsids", {"--heuristic=vsids", "--modes=5", "--stable-restarts=2", "--stable-decay=0.6"}},
+    {"ModesReuseTrailVmtf",
+     {"--heuristic=vmtf", "--modes=10,1.5", "--stable-restarts=4", "--reuse-trail",
+      "--restarts=2"}},
+    {"ReuseTrailVsids", {"--heuristic=vsids", "--reuse-trail", "--restarts=3"}},
+    {"SatModesReuseTrail",
+     {"--configuration=sat", "--modes=8", "--stable-restarts=2", "--reuse-trail"}},
 };
 
 struct Outcome {

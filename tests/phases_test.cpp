@@ -55,7 +55,7 @@ TEST(TargetPhase, ConflictRecordsTheTrailBelowItsLevel) {
         s.setSavedValue(1, value_false);
         EXPECT_EQ(s.phaseValue(1), used ? value_true : value_false);
         EXPECT_EQ(s.phaseValue(4), s.savedValue(4));
-        s.setStableMode(true);
+        s.stats.modes.stable = true;
         EXPECT_EQ(s.useTargetPhase(), mode != TargetPhase_t::no);
     }
 }

@@ -10,6 +10,7 @@
 #include "support/cnf_oracle.h"
 #include "support/test_literals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -277,6 +278,90 @@ TEST(SolveRestarts, RandomProbingPrecedesTheSequence) {
     EXPECT_EQ(probe->marks.front(), 1000u);
     EXPECT_EQ(probe->budgets(3), (std::vector<uint64>{100, 150, 225}));
     EXPECT_EQ(probe->marks.size(), s.stats.restarts + 1);
+}
+
+// Records the mode at each restart mark of RestartProbe.
+class ModeProbe : public RestartProbe {
+public:
+    Literal doSelect(Solver& s) override {
+        const size_t n = marks.size();
+        Literal p = RestartProbe::doSelect(s);
+        if (marks.size() != n) stable.push_back(s.stableMode());
+        return p;
+    }
+    std::vector<bool> stable;
+};
+
+TEST(SolveRestarts, SearchModesAlternateWithGrowingPhases) {
+    Solver s;
+    ModeProbe* probe = new ModeProbe();
+    loadSolver(s, oracle::pigeonhole(10, 9), 90, probe);
+    s.strategies.modeFirst = 10;
+    s.strategies.modeGrowth = 2.0;
+    s.strategies.stableBase = 4;
+    s.strategies.restartMargin = 1.0; // glue restarts, in focused phases only
+    SolveParams p;
+    p.restartBase = 0;
+    EXPECT_FALSE(solve(s, p));
+    // Phases of 10, 20, 40, 80 conflicts: focused until 10, stable until 30
+    // with Luby restarts of 4, 4, 8, 4 conflicts, focused until 70, stable
+    // until 150 where the sequence goes on: 4, 4, 8, 16, 4, 4, ...
+    const std::vector<uint64> stableMarks = {10, 14, 18, 26, 30, 70, 74, 78, 86, 102, 106, 110};
+    const std::vector<bool> stableAt = {true, true, true, true, false, true,
+                                        true, true, true, true, true,  true};
+    ASSERT_GE(probe->marks.size(), 14u);
+    std::vector<uint64> marks;
+    std::vector<bool> modes;
+    // Glue restarts within the focused phase from 30 to 70 add marks there.
+    for (size_t i = 1; i != probe->marks.size() && marks.size() != stableMarks.size(); ++i) {
+        const uint64 m = probe->marks[i];
+        if (m > 30 && m < 70) {
+            EXPECT_FALSE(probe->stable[i]) << m;
+            continue;
+        }
+        marks.push_back(m);
+        modes.push_back(probe->stable[i]);
+    }
+    EXPECT_EQ(marks, stableMarks);
+    EXPECT_EQ(modes, stableAt);
+    EXPECT_GE(s.stats.modes.switches, 4u);
+}
+
+// At each restart: the level the heuristic names and where on the trail the
+// undo that follows starts (the trail size if nothing is undone).
+class ReuseProbe : public BreltVsids {
+public:
+    uint32 reusableLevel(Solver& s) override {
+        const uint32 level = BreltVsids::reusableLevel(s);
+        kept.push_back(level);
+        pending = level < s.decisionLevel();
+        expected.push_back(pending ? s.levelStart(level + 1) : s.trail().size());
+        undone.push_back(s.trail().size());
+        return level;
+    }
+    void undoUntil(const Solver& s, uint32 st) override {
+        if (pending) undone.back() = st;
+        pending = false;
+        BreltVsids::undoUntil(s, st);
+    }
+    std::vector<uint32> kept, expected, undone;
+    bool pending = false;
+};
+
+TEST(SolveRestarts, TrailReuseUndoesOnlyTheLevelsAboveTheOneKept) {
+    Solver s;
+    ReuseProbe* probe = new ReuseProbe();
+    s.strategies.setHeuristic(probe);
+    ASSERT_TRUE(oracle::load(s, oracle::pigeonhole(9, 8), 72));
+    ASSERT_TRUE(s.endAddConstraints());
+    s.strategies.reuseTrail = true;
+    std::unique_ptr<SolveParams> p(makeParams({0.0, 8, 0, 0}));
+    EXPECT_FALSE(solve(s, *p));
+    ASSERT_GT(probe->kept.size(), 10u);
+    EXPECT_EQ(probe->kept.size(), s.stats.restarts);
+    EXPECT_EQ(probe->undone, probe->expected);
+    EXPECT_GT(std::count_if(probe->kept.begin(), probe->kept.end(), [](uint32 l) { return l > 0; }),
+              0);
 }
 
 // ---------------------------------------------------------------------------

@@ -195,6 +195,7 @@ void setSatStrategies(Brelt::SolverStrategies& st) {
     st.reduceInc = 10;
     st.restartMargin = 1.2;
     st.blockFactor = 1.4;
+    st.reuseTrail = true;
 }
 
 enum class Settings { selectFirst, berkmin, sat };
