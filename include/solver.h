@@ -116,11 +116,14 @@ public:
 
     // ---- watches (solver.cpp)
     void addWatch(Literal p, Constraint* c, uint32 data = 0, Literal blocker = negLit(sentVar)) {
+        assert(!blocker.flagged());
         watches[p.index()].generic.push_back(Watch{c, data, blocker});
     }
-    // Called by a constraint from within its propagate: the watch that
-    // triggered the call may skip further calls while x is true.
-    void setBlocker(Literal x) { propWatch->blocker = x; }
+    // A watch of the Clause c, which unitPropagate hands to Clause::propagateWatch.
+    void addClauseWatch(Literal p, Constraint* c, uint32 data, Literal blocker) {
+        blocker.flag();
+        watches[p.index()].generic.push_back(Watch{c, data, blocker});
+    }
     void removeWatch(Literal p, Constraint* c);
     Watch* getWatch(Literal p, Constraint* c) const;
     bool hasWatch(Literal p, Constraint* c) const { return getWatch(p, c) != nullptr; }
@@ -248,8 +251,6 @@ private:
     vek_lib::pod_vector<uint32> failStamp;
     std::vector<WL> watches; // one record per literal index; resized only between searches
     PPList post;
-    Watch* propWatch; // the watch whose constraint is being propagated
-    Watch noWatch;    // target of propWatch outside of propagation
     SelectRandom* randHeur;
     VarVec* levConflicts;
     UndoList* undoHead;

@@ -71,10 +71,14 @@ struct DLevel {
 // satisfies it, so that the solver can skip the call without touching the
 // constraint; constraints that name none get the sentinel's negative literal,
 // which is never true. The blocker fills what would otherwise be padding.
+// The blocker's flag bit marks a watch of a Clause: the solver propagates it
+// through the non-virtual Clause::propagateWatch, which may replace the
+// blocker and keeps the flag. Truth tests ignore the flag bit.
 struct Watch {
     Constraint* con;
     uint32 data;
     Literal blocker;
+    bool isClause() const { return blocker.flagged(); }
 };
 static_assert(sizeof(Watch) == 2 * sizeof(void*), "a watch is two words");
 

@@ -3,17 +3,18 @@
 // Unit propagation takes the literals of the trail's queue in order and
 // visits their watch lists. Binary and ternary clauses are resolved inline
 // from the watch record, without a virtual call and without touching a
-// clause object; every other constraint is called through its generic watch,
-// unless the watch's blocker is true. It runs after every decision and every
-// backjump, before anything reads the assignment, which makes it the hottest
-// code of the solver: it allocates nothing and keeps its state in locals.
-// The post propagators (the unfounded-set check, lookahead) run only once
-// unit propagation has reached its fixpoint: their checks cost far more and
-// would be wasted on an assignment that is still growing.
+// clause object; longer clauses and every other constraint are reached
+// through generic watches, unless the watch's blocker is true: a clause
+// through a non-virtual call the compiler inlines, the rest virtually. It runs after every decision
+// and every backjump, before anything reads the assignment, which makes it the hottest code of the
+// solver: it allocates nothing and keeps its state in locals. The post propagators (the
+// unfounded-set check, lookahead) run only once unit propagation has reached its fixpoint: their
+// checks cost far more and would be wasted on an assignment that is still growing.
 //
 // Undo pops decision levels off the trail, saves phases where progress
 // saving asks for it, and tells the constraints that asked to hear of it.
 
+#include "clause.h"
 #include "heuristics.h"
 #include "solver.h"
 
@@ -51,8 +52,9 @@ bool Solver::assume(const Literal& p) {
     return force(p, Antecedent());
 }
 
-// Binary and ternary implications are handled inline, without a virtual
-// call; the generic list is compacted in place while it is walked.
+// Binary and ternary implications are handled inline, and clause watches
+// through the inlined Clause::propagateWatch, all without a virtual call; the
+// generic list is compacted in place while it is walked.
 bool Solver::unitPropagate() {
     const uint32 dl = decisionLevel();
     const bool learning = strategies.search != SolverStrategies::noLearning;
@@ -91,17 +93,16 @@ bool Solver::unitPropagate() {
                 ws[j++] = w;
                 continue;
             }
-            propWatch = &w;
-            PropResult r = w.con->propagate(p, w.data, *this);
+            const PropResult r =
+                w.isClause() ? static_cast<Clause*>(w.con)->propagateWatch(w.data, w.blocker, *this)
+                             : w.con->propagate(p, w.data, *this);
             if (r.keepWatch) ws[j++] = w;
             if (!r.ok) { // keep the watches not yet visited
                 while (++i != n) ws[j++] = ws[i];
                 ws.resize(j);
-                propWatch = &noWatch;
                 return false;
             }
         }
-        propWatch = &noWatch;
         ws.resize(j);
     }
     if (dl == 0) markTopLevel();

@@ -52,10 +52,9 @@ void removeTernary(vek_lib::pod_vector<TernaryWatch>& list, Literal p) {
 // ---------------------------------------------------------------------------
 
 Solver::Solver()
-    : propWatch(&noWatch), noWatch{nullptr, 0, negLit(sentVar)}, randHeur(nullptr),
-      levConflicts(nullptr), undoHead(nullptr), units(0), binCount(0), ternCount(0),
-      levelStampId(0), failStampId(0), lastSimplify(0), rootLevel_(0), btLevel(0), numEliminated(0),
-      shuffle(false) {
+    : randHeur(nullptr), levConflicts(nullptr), undoHead(nullptr), units(0), binCount(0),
+      ternCount(0), levelStampId(0), failStampId(0), lastSimplify(0), rootLevel_(0), btLevel(0),
+      numEliminated(0), shuffle(false) {
     // The sentinel: true at level 0 with both seen marks, so it never enters
     // a learnt nogood.
     varInfo.push_back(VarInfo::created);
