@@ -117,18 +117,18 @@ public:
     // ---- watches (solver.cpp)
     void addWatch(Literal p, Constraint* c, uint32 data = 0, Literal blocker = negLit(sentVar)) {
         assert(!blocker.flagged());
-        watches[p.index()].generic.push_back(Watch{c, data, blocker});
+        watches[p.index()].pushGeneric(Watch{c, data, blocker});
     }
     // A watch of the Clause c, which unitPropagate hands to Clause::propagateWatch.
     void addClauseWatch(Literal p, Constraint* c, uint32 data, Literal blocker) {
         blocker.flag();
-        watches[p.index()].generic.push_back(Watch{c, data, blocker});
+        watches[p.index()].pushGeneric(Watch{c, data, blocker});
     }
     void removeWatch(Literal p, Constraint* c);
     Watch* getWatch(Literal p, Constraint* c) const;
     bool hasWatch(Literal p, Constraint* c) const { return getWatch(p, c) != nullptr; }
     uint32 numWatches(Literal p) const;
-    const WL& watchList(Literal p) const { return watches[p.index()]; }
+    const WatchList& watchList(Literal p) const { return watches[p.index()]; }
     void addUndoWatch(uint32 dl, Constraint* c);
     bool removeUndoWatch(uint32 dl, Constraint* c);
 
@@ -249,7 +249,7 @@ private:
     // minimizeLitRedundant: variables whose literal was found not redundant
     // carry the stamp of the current minimization.
     vek_lib::pod_vector<uint32> failStamp;
-    std::vector<WL> watches; // one record per literal index; resized only between searches
+    std::vector<WatchList> watches; // one record per literal index; resized only between searches
     PPList post;
     SelectRandom* randHeur;
     VarVec* levConflicts;

@@ -61,8 +61,8 @@ bool Solver::unitPropagate() {
     uint32* const words = assign.words.begin(); // the table does not grow while propagating
     while (assign.front != assign.trail.size()) {
         const Literal p = assign.trail[assign.front++];
-        WL& wl = watches[p.index()];
-        for (const Literal q : wl.binary) {
+        WatchList& wl = watches[p.index()];
+        for (const Literal q : wl.binary()) {
             uint32& w = words[q.var()];
             ValueRep v = AssignWord::value(w);
             if (v == value_free) {
@@ -75,7 +75,7 @@ bool Solver::unitPropagate() {
                 return false;
             }
         }
-        for (const TernaryWatch& t : wl.ternary) {
+        for (const TernaryWatch& t : wl.ternary()) {
             const ValueRep v1 = AssignWord::value(words[t.first.var()]);
             const ValueRep v2 = AssignWord::value(words[t.second.var()]);
             if (v1 == trueValue(t.first) || v2 == trueValue(t.second)) continue;
@@ -85,8 +85,8 @@ bool Solver::unitPropagate() {
                 return false;
             }
         }
-        vek_lib::pod_vector<Watch>& ws = wl.generic;
-        uint32 j = 0, n = ws.size();
+        Watch* const ws = wl.generic().begin(); // nothing adds to p's list meanwhile
+        uint32 j = 0, n = wl.generic().size();
         for (uint32 i = 0; i != n; ++i) {
             Watch& w = ws[i];
             if (AssignWord::value(words[w.blocker.var()]) == trueValue(w.blocker)) {
@@ -99,11 +99,11 @@ bool Solver::unitPropagate() {
             if (r.keepWatch) ws[j++] = w;
             if (!r.ok) { // keep the watches not yet visited
                 while (++i != n) ws[j++] = ws[i];
-                ws.resize(j);
+                wl.shrinkGeneric(j);
                 return false;
             }
         }
-        ws.resize(j);
+        wl.shrinkGeneric(j);
     }
     if (dl == 0) markTopLevel();
     return true;
@@ -145,7 +145,7 @@ uint32 Solver::estimateBCP(const Literal& p, int maxRecursion) const {
     a.trail.push_back(p);
     uint32 i = start;
     do {
-        for (const Literal q : watches[a.trail[i].index()].binary) {
+        for (const Literal q : watches[a.trail[i].index()].binary()) {
             if (a.value(q.var()) == value_free) {
                 a.words[q.var()] = trueValue(q);
                 a.trail.push_back(q);
