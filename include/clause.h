@@ -4,7 +4,7 @@
 // Clauses, the bulk of every problem: the creator through which each clause
 // enters the solver, and the constraint of clauses of more than three literals.
 
-#include "constraint.h"
+#include "solver.h"
 
 namespace Brelt {
 
@@ -63,7 +63,9 @@ private:
 // Contraction hides literals that are false at low levels behind the cut
 // marker; they come back when those levels are undone. A watch's datum is
 // pos * 2 + d: pos the word position of the watched literal, d = 1 if the
-// replacement search goes towards higher positions first.
+// replacement search goes towards higher positions first. Its watches are
+// clause watches (Solver::addClauseWatch), which the solver propagates through
+// propagateWatch without a virtual call.
 class Clause final : public LearntConstraint {
 public:
     static Clause* newClause(Solver& s, const LitVec& lits);
@@ -74,6 +76,10 @@ public:
     // takes care of undo registration for the hidden literals.
     static Clause* newContractedClause(Solver& s, const LitVec& lits, uint32 swIndex, uint32 tail);
 
+    // The watched literal at word position data >> 1 became false and the
+    // watch's blocker is not true: the caller has tested it. blocker becomes
+    // the literal the watch may skip on while it is true; its flag is kept.
+    PropResult propagateWatch(uint32& data, Literal& blocker, Solver& s);
     PropResult propagate(const Literal& p, uint32& data, Solver& s) override;
     void undoLevel(Solver& s) override;
     void reason(const Literal& p, LitVec& out) override;
@@ -131,6 +137,47 @@ private:
     uint32 sizeType; // bits 0-29 active size, bits 30-31 Constraint_t::Type
     Literal cache;   // blocking literal: if true, the clause is satisfied
 };
+
+// Scans for a replacement in direction data & 1 first, then in the other one;
+// the end markers carry the flag bit, so the scan needs no bounds checks.
+// Defined here so that unitPropagate inlines it.
+//
+// The clause's cache is shared by both watches and may be true while this
+// watch's blocker is another literal. The watch then stays where it is: a
+// scan would move it to a free literal instead, a different watch state that
+// changes every later search step.
+inline PropResult Clause::propagateWatch(uint32& data, Literal& blocker, Solver& s) {
+    if (s.isTrue(cache)) {
+        blocker = cache;
+        blocker.flag();
+        return PropResult(true, true);
+    }
+    Literal* w = reinterpret_cast<Literal*>(words());
+    const uint32 start = data >> 1;
+    const uint32 lead = learntWords();
+    const uint32 tail = lead + size() + 1;
+    uint32 dir = (data & 1u) ? 1u : ~0u; // +1 or -1 in unsigned arithmetic
+    for (uint32 turns = 0;;) {
+        for (uint32 pos = start + dir;; pos += dir) {
+            const Literal x = w[pos];
+            if (s.isFalse(x)) continue;
+            if (!x.flagged()) { // replacement found
+                w[start].unflag();
+                w[pos].flag();
+                s.addClauseWatch(~x, this, pos * 2 + (dir == 1u), cache);
+                return PropResult(true, false);
+            }
+            if (pos == lead || pos == tail) break;
+            cache = x.unflagged(); // the other watch
+        }
+        if (++turns == 2) break;
+        dir = 0u - dir;
+        data ^= 1u;
+    }
+    blocker = cache;
+    blocker.flag();
+    return PropResult(s.force(cache, Antecedent(this)), true);
+}
 
 } // namespace Brelt
 

@@ -119,16 +119,19 @@ public:
 
     // ---- watches (solver.cpp)
     void addWatch(Literal p, Constraint* c, uint32 data = 0, Literal blocker = negLit(sentVar)) {
-        watches[p.index()].generic.push_back(Watch{c, data, blocker});
+        assert(!blocker.flagged());
+        watches[p.index()].pushGeneric(Watch{c, data, blocker});
     }
-    // Called by a constraint from within its propagate: the watch that
-    // triggered the call may skip further calls while x is true.
-    void setBlocker(Literal x) { propWatch->blocker = x; }
+    // A watch of the Clause c, which unitPropagate hands to Clause::propagateWatch.
+    void addClauseWatch(Literal p, Constraint* c, uint32 data, Literal blocker) {
+        blocker.flag();
+        watches[p.index()].pushGeneric(Watch{c, data, blocker});
+    }
     void removeWatch(Literal p, Constraint* c);
     Watch* getWatch(Literal p, Constraint* c) const;
     bool hasWatch(Literal p, Constraint* c) const { return getWatch(p, c) != nullptr; }
     uint32 numWatches(Literal p) const;
-    const WL& watchList(Literal p) const { return watches[p.index()]; }
+    const WatchList& watchList(Literal p) const { return watches[p.index()]; }
     void addUndoWatch(uint32 dl, Constraint* c);
     bool removeUndoWatch(uint32 dl, Constraint* c);
 
@@ -290,10 +293,8 @@ private:
     // carry the stamp of the current minimization.
     vek_lib::pod_vector<uint32> failStamp;
     PhaseMemory phases;
-    std::vector<WL> watches; // one record per literal index; resized only between searches
+    std::vector<WatchList> watches; // one record per literal index; resized only between searches
     PPList post;
-    Watch* propWatch; // the watch whose constraint is being propagated
-    Watch noWatch;    // target of propWatch outside of propagation
     SelectRandom* randHeur;
     VarVec* levConflicts;
     UndoList* undoHead;

@@ -5,6 +5,7 @@
 // statistics and strategies.
 
 #include "constraint.h"
+#include "watch_list.h"
 
 #include <utility>
 
@@ -82,33 +83,6 @@ struct ImpliedLiteral {
 struct DLevel {
     uint32 trailPos;
     vek_lib::pod_vector<Constraint*>* undo;
-};
-
-// A generic watch: con->propagate(p, data, s) runs when p becomes true,
-// unless blocker is true. A constraint names as blocker a literal whose truth
-// satisfies it, so that the solver can skip the call without touching the
-// constraint; constraints that name none get the sentinel's negative literal,
-// which is never true. The blocker fills what would otherwise be padding.
-struct Watch {
-    Constraint* con;
-    uint32 data;
-    Literal blocker;
-};
-static_assert(sizeof(Watch) == 2 * sizeof(void*), "a watch is two words");
-
-struct TernaryWatch {
-    Literal first;
-    Literal second;
-};
-
-// Watch lists of one literal x:
-//  binary:  q means x -> q          (clause ~x v q)
-//  ternary: (q, r) means x -> q v r (clause ~x v q v r)
-//  generic: constraints to call when x becomes true
-struct WL {
-    LitVec binary;
-    vek_lib::pod_vector<TernaryWatch> ternary;
-    vek_lib::pod_vector<Watch> generic;
 };
 
 // Exponential moving average that is the plain mean of the first 1/alpha

@@ -207,8 +207,8 @@ void Clause::watchPair(Solver& s, uint32 a, uint32 b) {
     const uint32 pa = posOf(a), pb = posOf(b);
     l[a].flag();
     l[b].flag();
-    s.addWatch(~l[a].unflagged(), this, pa * 2 + (pa < pb), l[b].unflagged());
-    s.addWatch(~l[b].unflagged(), this, pb * 2 + (pb < pa), l[a].unflagged());
+    s.addClauseWatch(~l[a].unflagged(), this, pa * 2 + (pa < pb), l[b].unflagged());
+    s.addClauseWatch(~l[b].unflagged(), this, pb * 2 + (pb < pa), l[a].unflagged());
 }
 
 // Random watches, or the two literals whose complements have the fewest watches.
@@ -307,38 +307,11 @@ void Clause::dropTail() {
     if (contracted()) lits()[size()] = endMarker();
 }
 
-// The watched literal at word position data >> 1 became false. Scans for a
-// replacement in direction data & 1 first, then in the other one; the end
-// markers carry the flag bit, so the scan needs no bounds checks.
+// Reached only through the Constraint interface; the solver's loop calls
+// propagateWatch directly and keeps the blocker it returns.
 PropResult Clause::propagate(const Literal&, uint32& data, Solver& s) {
-    if (s.isTrue(cache)) {
-        s.setBlocker(cache);
-        return PropResult(true, true);
-    }
-    Literal* w = reinterpret_cast<Literal*>(words());
-    const uint32 start = data >> 1;
-    const uint32 lead = learntWords();
-    const uint32 tail = lead + size() + 1;
-    uint32 dir = (data & 1u) ? 1u : ~0u; // +1 or -1 in unsigned arithmetic
-    for (uint32 turns = 0;;) {
-        for (uint32 pos = start + dir;; pos += dir) {
-            const Literal x = w[pos];
-            if (s.isFalse(x)) continue;
-            if (!x.flagged()) { // replacement found
-                w[start].unflag();
-                w[pos].flag();
-                s.addWatch(~x, this, pos * 2 + (dir == 1u), cache);
-                return PropResult(true, false);
-            }
-            if (pos == lead || pos == tail) break;
-            cache = x.unflagged(); // the other watch
-        }
-        if (++turns == 2) break;
-        dir = 0u - dir;
-        data ^= 1u;
-    }
-    s.setBlocker(cache);
-    return PropResult(s.force(cache, Antecedent(this)), true);
+    Literal blocker;
+    return propagateWatch(data, blocker, s);
 }
 
 void Clause::reason(const Literal& p, LitVec& out) {

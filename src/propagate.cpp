@@ -3,17 +3,18 @@
 // Unit propagation takes the literals of the trail's queue in order and
 // visits their watch lists. Binary and ternary clauses are resolved inline
 // from the watch record, without a virtual call and without touching a
-// clause object; every other constraint is called through its generic watch,
-// unless the watch's blocker is true. It runs after every decision and every
-// backjump, before anything reads the assignment, which makes it the hottest
-// code of the solver: it allocates nothing and keeps its state in locals.
-// The post propagators (the unfounded-set check, lookahead) run only once
-// unit propagation has reached its fixpoint: their checks cost far more and
-// would be wasted on an assignment that is still growing.
+// clause object; longer clauses and every other constraint are reached
+// through generic watches, unless the watch's blocker is true: a clause
+// through a non-virtual call the compiler inlines, the rest virtually. It runs after every decision
+// and every backjump, before anything reads the assignment, which makes it the hottest code of the
+// solver: it allocates nothing and keeps its state in locals. The post propagators (the
+// unfounded-set check, lookahead) run only once unit propagation has reached its fixpoint: their
+// checks cost far more and would be wasted on an assignment that is still growing.
 //
 // Undo pops decision levels off the trail, saves phases where progress
 // saving asks for it, and tells the constraints that asked to hear of it.
 
+#include "clause.h"
 #include "heuristics.h"
 #include "solver.h"
 
@@ -51,16 +52,17 @@ bool Solver::assume(const Literal& p) {
     return force(p, Antecedent());
 }
 
-// Binary and ternary implications are handled inline, without a virtual
-// call; the generic list is compacted in place while it is walked.
+// Binary and ternary implications are handled inline, and clause watches
+// through the inlined Clause::propagateWatch, all without a virtual call; the
+// generic list is compacted in place while it is walked.
 bool Solver::unitPropagate() {
     const uint32 dl = decisionLevel();
     const bool learning = strategies.search != SolverStrategies::noLearning;
     uint32* const words = assign.words.begin(); // the table does not grow while propagating
     while (assign.front != assign.trail.size()) {
         const Literal p = assign.trail[assign.front++];
-        WL& wl = watches[p.index()];
-        for (const Literal q : wl.binary) {
+        WatchList& wl = watches[p.index()];
+        for (const Literal q : wl.binary()) {
             uint32& w = words[q.var()];
             ValueRep v = AssignWord::value(w);
             if (v == value_free) {
@@ -73,7 +75,7 @@ bool Solver::unitPropagate() {
                 return false;
             }
         }
-        for (const TernaryWatch& t : wl.ternary) {
+        for (const TernaryWatch& t : wl.ternary()) {
             const ValueRep v1 = AssignWord::value(words[t.first.var()]);
             const ValueRep v2 = AssignWord::value(words[t.second.var()]);
             if (v1 == trueValue(t.first) || v2 == trueValue(t.second)) continue;
@@ -83,26 +85,25 @@ bool Solver::unitPropagate() {
                 return false;
             }
         }
-        vek_lib::pod_vector<Watch>& ws = wl.generic;
-        uint32 j = 0, n = ws.size();
+        Watch* const ws = wl.generic().begin(); // nothing adds to p's list meanwhile
+        uint32 j = 0, n = wl.generic().size();
         for (uint32 i = 0; i != n; ++i) {
             Watch& w = ws[i];
             if (AssignWord::value(words[w.blocker.var()]) == trueValue(w.blocker)) {
                 ws[j++] = w;
                 continue;
             }
-            propWatch = &w;
-            PropResult r = w.con->propagate(p, w.data, *this);
+            const PropResult r =
+                w.isClause() ? static_cast<Clause*>(w.con)->propagateWatch(w.data, w.blocker, *this)
+                             : w.con->propagate(p, w.data, *this);
             if (r.keepWatch) ws[j++] = w;
             if (!r.ok) { // keep the watches not yet visited
                 while (++i != n) ws[j++] = ws[i];
-                ws.resize(j);
-                propWatch = &noWatch;
+                wl.shrinkGeneric(j);
                 return false;
             }
         }
-        propWatch = &noWatch;
-        ws.resize(j);
+        wl.shrinkGeneric(j);
     }
     if (dl == 0) markTopLevel();
     return true;
@@ -144,7 +145,7 @@ uint32 Solver::estimateBCP(const Literal& p, int maxRecursion) const {
     a.trail.push_back(p);
     uint32 i = start;
     do {
-        for (const Literal q : watches[a.trail[i].index()].binary) {
+        for (const Literal q : watches[a.trail[i].index()].binary()) {
             if (a.value(q.var()) == value_free) {
                 a.words[q.var()] = trueValue(q);
                 a.trail.push_back(q);

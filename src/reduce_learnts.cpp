@@ -52,13 +52,10 @@ void Solver::reduceLearnts(float maxRem) {
     assert(checkInvariants());
 }
 
-// Watches migrate between literals, so a generic list keeps the capacity of
-// its own busiest moment; summed over all literals that can exceed the live
-// watches a hundredfold. Gives back what is far beyond the need.
+// Watches migrate between literals, so a watch list keeps the capacity of
+// its own busiest moment: each gives back what is far beyond its need.
 void Solver::releaseWatchSlack() {
-    for (WL& w : watches) {
-        if (w.generic.capacity() > 4 * w.generic.size() + 16) w.generic.shrink_to_fit();
-    }
+    for (WatchList& w : watches) w.releaseSlack();
 }
 
 void Solver::reduceLearntsByGlue() {

@@ -25,22 +25,22 @@ const uint32 initialUndoLists = 25;
 const uint32 undoListCapacity = 10;
 
 // Removes one entry equal to p from a binary list (order not kept).
-void removeBinary(LitVec& list, Literal p) {
-    for (uint32 i = 0; i != list.size(); ++i) {
-        if (list[i] == p) {
-            list[i] = list.back();
-            list.pop_back();
+void removeBinary(WatchList& list, Literal p) {
+    const WatchRange<const Literal> b = list.binary();
+    for (uint32 i = 0; i != b.size(); ++i) {
+        if (b[i] == p) {
+            list.eraseBinary(i);
             return;
         }
     }
 }
 
 // Removes the first pair that contains p from a ternary list (order not kept).
-void removeTernary(vek_lib::pod_vector<TernaryWatch>& list, Literal p) {
-    for (uint32 i = 0; i != list.size(); ++i) {
-        if (list[i].first == p || list[i].second == p) {
-            list[i] = list.back();
-            list.pop_back();
+void removeTernary(WatchList& list, Literal p) {
+    const WatchRange<const TernaryWatch> t = list.ternary();
+    for (uint32 i = 0; i != t.size(); ++i) {
+        if (t[i].first == p || t[i].second == p) {
+            list.eraseTernary(i);
             return;
         }
     }
@@ -52,10 +52,9 @@ void removeTernary(vek_lib::pod_vector<TernaryWatch>& list, Literal p) {
 // ---------------------------------------------------------------------------
 
 Solver::Solver()
-    : propWatch(&noWatch), noWatch{nullptr, 0, negLit(sentVar)}, randHeur(nullptr),
-      levConflicts(nullptr), undoHead(nullptr), units(0), binCount(0), ternCount(0),
-      levelStampId(0), failStampId(0), lastSimplify(0), rootLevel_(0), btLevel(0), numEliminated(0),
-      shuffle(false) {
+    : randHeur(nullptr), levConflicts(nullptr), undoHead(nullptr), units(0), binCount(0),
+      ternCount(0), levelStampId(0), failStampId(0), lastSimplify(0), rootLevel_(0), btLevel(0),
+      numEliminated(0), shuffle(false) {
     // The sentinel: true at level 0 with both seen marks, so it never enters
     // a learnt nogood.
     varInfo.push_back(VarInfo::created);
@@ -139,16 +138,16 @@ bool Solver::addUnary(Literal p) {
 
 bool Solver::addBinary(Literal p, Literal q, bool asserting) {
     ++binCount;
-    watches[(~p).index()].binary.push_back(q);
-    watches[(~q).index()].binary.push_back(p);
+    watches[(~p).index()].pushBinary(q);
+    watches[(~q).index()].pushBinary(p);
     return !asserting || force(p, Antecedent(~q));
 }
 
 bool Solver::addTernary(Literal p, Literal q, Literal r, bool asserting) {
     ++ternCount;
-    watches[(~p).index()].ternary.push_back(TernaryWatch{q, r});
-    watches[(~q).index()].ternary.push_back(TernaryWatch{p, r});
-    watches[(~r).index()].ternary.push_back(TernaryWatch{p, q});
+    watches[(~p).index()].pushTernary(TernaryWatch{q, r});
+    watches[(~q).index()].pushTernary(TernaryWatch{p, r});
+    watches[(~r).index()].pushTernary(TernaryWatch{p, q});
     return !asserting || force(p, Antecedent(~q, ~r));
 }
 
@@ -202,10 +201,11 @@ uint32 Solver::problemComplexity() const {
 // ---------------------------------------------------------------------------
 
 void Solver::removeWatch(Literal p, Constraint* c) {
-    vek_lib::pod_vector<Watch>& ws = watches[p.index()].generic;
+    WatchList& wl = watches[p.index()];
+    const WatchRange<Watch> ws = wl.generic();
     for (uint32 i = 0; i != ws.size(); ++i) {
         if (ws[i].con == c) {
-            ws.erase(ws.begin() + i);
+            wl.eraseGeneric(i);
             return;
         }
     }
@@ -213,8 +213,7 @@ void Solver::removeWatch(Literal p, Constraint* c) {
 
 Watch* Solver::getWatch(Literal p, Constraint* c) const {
     if (p.index() >= watches.size()) return nullptr;
-    const vek_lib::pod_vector<Watch>& ws = watches[p.index()].generic;
-    for (const Watch& w : ws) {
+    for (const Watch& w : watches[p.index()].generic()) {
         if (w.con == c) return const_cast<Watch*>(&w);
     }
     return nullptr;
@@ -222,8 +221,7 @@ Watch* Solver::getWatch(Literal p, Constraint* c) const {
 
 uint32 Solver::numWatches(Literal p) const {
     if (p.index() >= watches.size()) return 0;
-    const WL& wl = watches[p.index()];
-    return wl.binary.size() + wl.ternary.size() + wl.generic.size();
+    return watches[p.index()].size();
 }
 
 // A free undo list is empty except for element 0, the next free list.
@@ -310,32 +308,32 @@ void Solver::simplifyDB(ConstraintDB& db) {
 // p is true at level 0 and fully propagated: drop the short clauses it
 // satisfies and shorten those it falsifies.
 void Solver::simplifyShort(Literal p) {
-    WL& pos = watches[p.index()];
-    WL& neg = watches[(~p).index()];
+    WatchList& pos = watches[p.index()];
+    WatchList& neg = watches[(~p).index()];
     // Clauses ~p v q: satisfied by q, which is true at level 0 too; they are
     // counted and removed when q itself is simplified.
-    pos.binary.freeMemory();
-    binCount -= neg.binary.size(); // clauses p v q
-    for (const Literal q : neg.binary) removeBinary(watches[(~q).index()].binary, p);
-    neg.binary.freeMemory();
-    ternCount -= neg.ternary.size(); // clauses p v q v r
-    for (const TernaryWatch& t : neg.ternary) {
-        removeTernary(watches[(~t.first).index()].ternary, p);
-        removeTernary(watches[(~t.second).index()].ternary, p);
+    pos.clearBinary();
+    binCount -= neg.binary().size(); // clauses p v q
+    for (const Literal q : neg.binary()) removeBinary(watches[(~q).index()], p);
+    neg.clearBinary();
+    ternCount -= neg.ternary().size(); // clauses p v q v r
+    for (const TernaryWatch& t : neg.ternary()) {
+        removeTernary(watches[(~t.first).index()], p);
+        removeTernary(watches[(~t.second).index()], p);
     }
-    neg.ternary.freeMemory();
-    for (const TernaryWatch& t : pos.ternary) { // clauses ~p v q v r become q v r
+    neg.clearTernary();
+    for (const TernaryWatch& t : pos.ternary()) { // clauses ~p v q v r become q v r
         if (value(t.first.var()) != value_free || value(t.second.var()) != value_free) continue;
         --ternCount;
-        removeTernary(watches[(~t.first).index()].ternary, ~p);
-        removeTernary(watches[(~t.second).index()].ternary, ~p);
+        removeTernary(watches[(~t.first).index()], ~p);
+        removeTernary(watches[(~t.second).index()], ~p);
         ++binCount;
-        watches[(~t.first).index()].binary.push_back(t.second);
-        watches[(~t.second).index()].binary.push_back(t.first);
+        watches[(~t.first).index()].pushBinary(t.second);
+        watches[(~t.second).index()].pushBinary(t.first);
     }
-    pos.ternary.freeMemory();
-    pos.generic.freeMemory();
-    neg.generic.freeMemory();
+    pos.clearTernary();
+    pos.clearGeneric();
+    neg.clearGeneric();
 }
 
 // ---------------------------------------------------------------------------

@@ -218,14 +218,14 @@ bool Solver::walkPhases(uint32 effort, WalkResult& out) {
     for (uint32 i = 2; i < watches.size(); ++i) {
         const Literal x = Literal(i >> 1, (i & 1) != 0);
         const Literal first = ~x;
-        for (const Literal q : watches[i].binary) {
+        for (const Literal q : watches[i].binary()) {
             if (first < q) {
                 w.addLiteral(first);
                 w.addLiteral(q);
                 w.endClause();
             }
         }
-        for (const TernaryWatch& t : watches[i].ternary) {
+        for (const TernaryWatch& t : watches[i].ternary()) {
             if (first < t.first && first < t.second) {
                 w.addLiteral(first);
                 w.addLiteral(t.first);

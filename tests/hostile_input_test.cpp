@@ -184,8 +184,8 @@ std::vector<HostileCase> opbCases() {
         {"twenty million announced variables",
          "* #variable= 20000000 #constraint= 1\n+1 x1 +1 x20000000 >= 2 ;\n",
          {},
-         127,
-         "brelt ERROR: std::bad_alloc\n",
+         10,
+         "s SATISFIABLE",
          true},
     };
     const int n = 2000000;

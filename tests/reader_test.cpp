@@ -350,8 +350,8 @@ TEST(ReaderDimacs, DuplicateLiteralsAreDropped) {
     EXPECT_EQ(s.numBinaryConstraints(), 1u);
     EXPECT_EQ(s.numTernaryConstraints(), 1u);
     // The binary clause is exactly 1 v 2.
-    const LitVec& b1 = s.watchList(negLit(1)).binary;
-    const LitVec& b2 = s.watchList(negLit(2)).binary;
+    const auto b1 = s.watchList(negLit(1)).binary();
+    const auto b2 = s.watchList(negLit(2)).binary();
     ASSERT_EQ(b1.size(), 1u);
     ASSERT_EQ(b2.size(), 1u);
     EXPECT_EQ(b1[0], posLit(2));

@@ -173,8 +173,8 @@ TEST(SolverPropagation, BinaryConflictLeavesWatchListsIntact) {
     EXPECT_FALSE(s.propagate());
     EXPECT_TRUE(s.isTrue(posLit(2)));  // visited before the conflict
     EXPECT_EQ(s.value(4), value_free); // after the conflict: not visited
-    EXPECT_EQ(s.watchList(posLit(1)).binary.size(), 3u);
-    EXPECT_EQ(s.watchList(posLit(1)).ternary.size(), 1u);
+    EXPECT_EQ(s.watchList(posLit(1)).binary().size(), 3u);
+    EXPECT_EQ(s.watchList(posLit(1)).ternary().size(), 1u);
     ASSERT_EQ(s.conflict().size(), 2u);
     EXPECT_EQ(s.conflict()[0], posLit(1));
     EXPECT_EQ(s.conflict()[1], posLit(3));
@@ -199,7 +199,7 @@ TEST(SolverPropagation, GenericConflictKeepsUnvisitedWatchesInOrder) {
     s.assume(posLit(1));
     EXPECT_FALSE(s.propagate());
     EXPECT_EQ(log, (std::vector<int>{1, 2, 3}));
-    const auto& ws = s.watchList(posLit(1)).generic;
+    const auto ws = s.watchList(posLit(1)).generic();
     ASSERT_EQ(ws.size(), 3u);
     EXPECT_EQ(ws[0].con, keep);
     EXPECT_EQ(ws[1].con, fail);
@@ -334,8 +334,8 @@ TEST(SolverSimplify, ShortClausesAtLevelZero) {
     EXPECT_EQ(s.numBinaryConstraints(), 2u);
     EXPECT_EQ(s.numTernaryConstraints(), 0u);
     EXPECT_EQ(s.stats.constraints, 2u);
-    EXPECT_EQ(s.watchList(negLit(3)).binary.size(), 1u);
-    EXPECT_EQ(s.watchList(negLit(3)).ternary.size(), 0u);
+    EXPECT_EQ(s.watchList(negLit(3)).binary().size(), 1u);
+    EXPECT_EQ(s.watchList(negLit(3)).ternary().size(), 0u);
     s.assume(negLit(3));
     ASSERT_TRUE(s.propagate());
     EXPECT_TRUE(s.isTrue(posLit(5)));
