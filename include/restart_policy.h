@@ -1,6 +1,10 @@
 #ifndef BRELT_RESTART_POLICY_H
 #define BRELT_RESTART_POLICY_H
 
+// Restart policies: the conflict budgets of the restart sequence and the
+// average-conflict-level helpers of the solve loop; the glue restarts and the
+// search modes are Solver members defined beside them in restart_policy.cpp.
+
 #include "literal.h"
 
 #include <limits>
