@@ -191,6 +191,14 @@ std::string searchCounts(const cli::Outcome& r) {
     return counts;
 }
 
+// The search counts of refuting cnf under args.
+std::string refutationCounts(const std::string& cnf, std::vector<std::string> args) {
+    args.push_back("--stats");
+    cli::Outcome r = cli::runCorvane(args, cnf);
+    EXPECT_EQ(r.exitCode, 20) << r.err;
+    return searchCounts(r);
+}
+
 // n + 1 pigeons in n holes: thousands of conflicts for n = 6, so that every
 // search setting shows in the counts.
 std::string pigeonhole(int n) {
@@ -225,11 +233,8 @@ TEST_F(CliConfiguration, IsExactlyItsOptionValues) {
         "--sat-prepro=20,25,120", "--reuse-trail"};
     // Seven holes: the sat configuration restarts, so trail reuse shows too.
     const std::string cnf = pigeonhole(7);
-    auto counts = [&cnf](std::vector<std::string> args) {
-        args.push_back("--stats");
-        cli::Outcome r = cli::runCorvane(args, cnf);
-        EXPECT_EQ(r.exitCode, 20) << r.err;
-        return searchCounts(r);
+    auto counts = [&cnf](const std::vector<std::string>& args) {
+        return refutationCounts(cnf, args);
     };
     std::vector<std::string> satAsClassic = {"--configuration=sat"};
     satAsClassic.insert(satAsClassic.end(), classic.begin(), classic.end());
@@ -253,11 +258,8 @@ TEST_F(CliConfiguration, IsExactlyItsOptionValues) {
 // configuration's glue technique of that policy, unless that is given too.
 TEST_F(CliConfiguration, RestartAndDeletionPoliciesReplaceItsGlueTechniques) {
     const std::string cnf = pigeonhole(6);
-    auto counts = [&cnf](std::vector<std::string> args) {
-        args.push_back("--stats");
-        cli::Outcome r = cli::runCorvane(args, cnf);
-        EXPECT_EQ(r.exitCode, 20) << r.err;
-        return searchCounts(r);
+    auto counts = [&cnf](const std::vector<std::string>& args) {
+        return refutationCounts(cnf, args);
     };
     const std::string noRestarts = counts({"--restarts=no"});
     EXPECT_NE(noRestarts.find("Restarts  : 0\n"), std::string::npos) << noRestarts;
