@@ -80,7 +80,7 @@ TEST_F(CliSolve, EmptyFormulaHasTheEmptyModel) {
                 const std::string path = cli::tempPath("empty.cnf");
                 cli::writeFile(path, text);
                 const cli::Outcome r = fromFile ? cli::runCorvane({option, "--verbose=0", path})
-                                           : cli::runCorvane({option, "--verbose=0"}, text);
+                                                : cli::runCorvane({option, "--verbose=0"}, text);
                 std::remove(path.c_str());
                 EXPECT_EQ(r.exitCode, 10) << r.err;
                 EXPECT_EQ(r.out, "v \ns SATISFIABLE\n");
