@@ -351,14 +351,6 @@ bool mapStableDecay(const std::string& text, SolverStrategiesWrapper& s) {
     return true;
 }
 
-// The bare switch turns trail reuse on.
-bool mapReuseTrail(const std::string& text, SolverStrategiesWrapper& s) {
-    bool b = true;
-    if (!text.empty() && !po::parseValue(text, b)) return false;
-    s.strategies->reuseTrail = b;
-    return true;
-}
-
 bool mapConfiguration(const std::string& text, int& configuration) {
     static const WordCode words[] = {{"auto", Configuration_t::automatic},
                                      {"classic", Configuration_t::classic},
@@ -589,13 +581,9 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "      Default: 0.975 (focused phases: 0.95)\n"
         "      Valid:   <f> (0 < <f> < 1)",
         "<f>");
-    add("reuse-trail",
-        po::value<SolverStrategiesWrapper>(&strategies)->implicit()->parser(mapReuseTrail),
+    add("reuse-trail", po::bool_switch(&strategies.strategies->reuseTrail),
         "Keep the decisions ranked above the next one on restarts\n"
-        "      Default: no\n"
-        "      Valid:   yes, no\n"
-        "        Works with vsids and vmtf; other heuristics restart fully\n",
-        "<b>");
+        "      Works with vsids and vmtf; other heuristics restart fully\n");
     add("shuffle,s", po::value<SolveOptionsWrapper>(&solve)->parser(mapShuffle),
         "Configure shuffling after restarts\n"
         "      Default: 0,0\n"
