@@ -34,7 +34,7 @@ StreamSource::StreamSource(std::istream& in) : stream(in), pos(0), fill(0), line
 }
 
 void StreamSource::underflow() {
-    if (interruptRequested()) throw Interrupted();
+    throwIfInterrupted();
     buffer[0] = 0;
     pos = 0;
     fill = 0;
