@@ -18,6 +18,8 @@
 
 #include "solver.h"
 
+#include "heuristics.h"
+
 #include <algorithm>
 
 namespace Brelt {
@@ -88,7 +90,8 @@ void Solver::rephase() {
     } else {
         const bool inverted = step == Rephase::inverted;
         for (Var v = 1; v < saved.size(); ++v) {
-            saved[v] = isBody(v) != inverted ? value_true : value_false;
+            const Literal original = typeLiteral(*this, v);
+            saved[v] = trueValue(inverted ? ~original : original);
         }
     }
     std::fill(phases.target.begin(), phases.target.end(), value_free);
