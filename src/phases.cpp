@@ -16,9 +16,8 @@
 // cycle best, walk, original, best, walk, inverted. Target phases start anew
 // after every restart and rephase; best phases after every rephase.
 
-#include "solver.h"
-
 #include "heuristics.h"
+#include "solver.h"
 
 #include <algorithm>
 
