@@ -157,6 +157,7 @@ private:
     void detach(uint32 id, bool destroy);
     bool propagateFacts();
     bool backwardSubsume();
+    bool stampCandidates(const Clause& c, Var rarest);
     bool strengthenClause(uint32 id, Literal p);
     bool eliminateVar(Var v);
     bool addResolvent(const Clause& c1, const Clause& c2, Var v);
@@ -187,7 +188,9 @@ private:
     ClauseList negClauses;
     ClauseList resolvents; // pairs (positive clause, negative clause)
     LitVec resolvent;
-    VarVec queue;         // ids waiting for backward subsumption, read from queuePos
+    VarVec queue;    // ids waiting for backward subsumption, read from queuePos
+    VarVec idStamps; // per clause id: the stamp of the last candidate filter it passed
+    uint32 stamp;
     uint32 elimPos;       // next removed clause whose id may be reused:
     uint32 elimClausePos; // (*elimList)[elimPos].clauses[elimClausePos]
     uint32 queuePos;

@@ -65,8 +65,8 @@ void SatElite::OccurList::reset() {
 
 SatElite::SatElite(Solver* s)
     : maxTime(-1), maxIters(UINT32_MAX), maxOcc(UINT32_MAX), elimPure(true), occurs(nullptr),
-      elimList(nullptr), elimHeap(LessOccCost(&occurs)), elimPos(0), elimClausePos(0), queuePos(0),
-      factsPos(0), numFreed(0) {
+      elimList(nullptr), elimHeap(LessOccCost(&occurs)), stamp(0), elimPos(0), elimClausePos(0),
+      queuePos(0), factsPos(0), numFreed(0) {
     solver = s;
 }
 
@@ -321,10 +321,15 @@ bool SatElite::backwardSubsume() {
         }
         OccurList& bl = occurs[b.var()];
         VarVec& refs = bl.refs;
+        const bool filtered = stampCandidates(c, b.var());
         uint32 j = 0;
         for (uint32 i = 0; i != refs.size(); ++i) {
             const uint32 r = refs[i];
             const uint32 oid = refId(r);
+            if (filtered && idStamps[oid] != stamp) {
+                refs[j++] = r;
+                continue;
+            }
             if (!isLiveRef(r, b.var())) continue;
             if (oid == cid) {
                 refs[j++] = r;
@@ -366,9 +371,38 @@ bool SatElite::backwardSubsume() {
             if (keep && clauses[oid]) refs[j++] = r;
         }
         refs.resize(j);
-        bl.dirty = bl.lazy = 0;
+        if (!filtered) bl.dirty = bl.lazy = 0;
     }
     return false;
+}
+
+// Every clause that c subsumes or strengthens holds all of c's variables.
+// When the occurrences of c's rarest variable are many, the clause ids that
+// also hold c's second-rarest variable get the current stamp, so that
+// backwardSubsume compares c only with those: a stamp per id costs less than
+// a look at the clause. Stale entries of the second list pass harmlessly
+// (the liveness test still follows); skipped entries of the rarest list are
+// kept, and that list stays as dirty as it was. True if the filter is set.
+bool SatElite::stampCandidates(const Clause& c, Var rarest) {
+    const uint32 minOcc = 32;
+    if (occurs[rarest].refs.size() < minOcc) return false;
+    Var second = 0;
+    uint32 secondOcc = UINT32_MAX;
+    for (const Literal p : c) {
+        const uint32 n = occurs[p.var()].numOcc();
+        if (p.var() != rarest && n < secondOcc) {
+            second = p.var();
+            secondOcc = n;
+        }
+    }
+    if (second == 0) return false;
+    if (idStamps.size() < clauses.size()) idStamps.resize(clauses.size(), 0);
+    if (++stamp == 0) {
+        std::fill(idStamps.begin(), idStamps.end(), 0);
+        stamp = 1;
+    }
+    for (const uint32 r : occurs[second].refs) idStamps[refId(r)] = stamp;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -722,6 +756,8 @@ void SatElite::cleanUp() {
     resolvents.freeMemory();
     resolvent.freeMemory();
     queue.freeMemory();
+    idStamps.freeMemory();
+    stamp = 0;
     elimHeap.clear();
     numFreed = queuePos = factsPos = 0;
 }

@@ -229,6 +229,13 @@ TEST(SatEliteSimplification, SubsumedAndStrengthenedClauses) {
     };
     std::vector<int> strengthened = seq(2, 11);
     strengthened.insert(strengthened.begin(), -1);
+    // Variables 1 and 2 in 40 further clauses each: (1 2) is compared only
+    // with the clauses that hold both of its variables.
+    oracle::Cnf crowded = {{1, 2, 3}, {-1, 2, 4}, {1, 2}};
+    for (int k = 0; k != 40; ++k) {
+        crowded.push_back({1, 10 + k, 50 + k});
+        crowded.push_back({2, 90 + k, 130 + k});
+    }
     const Case kCases[] = {
         // (1 2) subsumes two clauses and (4 -1) one.
         {"short", {{1, 2, 3, 4, 5}, {1, 2}, {2, 3, 1}, {-1, 4, 5, 6}, {4, -1}}, 6, 2, 2},
@@ -236,6 +243,8 @@ TEST(SatEliteSimplification, SubsumedAndStrengthenedClauses) {
         // 1..11 subsumes 1..12 and strengthens -1 2..11 to 2..11, which
         // then subsumes 1..11.
         {"long", {seq(1, 11), seq(1, 12), strengthened}, 12, 1, 0},
+        // (1 2) subsumes (1 2 3) and strengthens (-1 2 4) to (2 4).
+        {"crowded", crowded, 169, 82, 2},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
