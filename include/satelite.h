@@ -164,7 +164,7 @@ private:
     bool subsumed(LitVec& r);
     uint32 freeClauseId();
     Literal subsumes(const Clause& c, const Clause& other, Literal res);
-    bool trivialResolvent(const Clause& c1, const Clause& c2, Var v) const;
+    bool trivialResolvent(const Clause& c, Var v) const;
 
     bool mayBeInHeap(Var v) const;
     void touchVar(Var v);

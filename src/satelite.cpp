@@ -409,16 +409,11 @@ bool SatElite::stampCandidates(const Clause& c, Var rarest) {
 // Variable elimination
 // ---------------------------------------------------------------------------
 
-// Is the resolvent of c1 and c2 on v a tautology? Some literal of the shorter
-// clause other than v's occurs negated in the longer one.
-bool SatElite::trivialResolvent(const Clause& c1, const Clause& c2, Var v) const {
-    const Clause& small = c1.size() < c2.size() ? c1 : c2;
-    const Clause& large = c1.size() < c2.size() ? c2 : c1;
-    for (const Literal p : small) {
-        if (p.var() == v) continue;
-        for (const Literal q : large) {
-            if (q == ~p) return true;
-        }
+// Is the resolvent of the marked clause and c on v a tautology? Some literal
+// of c other than v's occurs negated among the marked literals.
+bool SatElite::trivialResolvent(const Clause& c, Var v) const {
+    for (const Literal q : c) {
+        if (q.var() != v && marked(~q)) return true;
     }
     return false;
 }
@@ -447,12 +442,15 @@ bool SatElite::eliminateVar(Var v) {
     const uint32 limit = numPos + numNeg;
     uint32 count = 0;
     for (Clause* pc : posClauses) {
+        for (const Literal p : *pc) mark(p);
         for (Clause* nc : negClauses) {
-            if (trivialResolvent(*pc, *nc, v)) continue;
-            if (++count > limit) return true;
+            if (trivialResolvent(*nc, v)) continue;
+            if (++count > limit) break;
             resolvents.push_back(pc);
             resolvents.push_back(nc);
         }
+        for (const Literal p : *pc) unmark(p.var());
+        if (count > limit) return true;
     }
     solver->eliminate(v, true);
     Clause** removed = new Clause*[ol.refs.size() + 1];
