@@ -246,6 +246,9 @@ private:
     void simplifyShort(Literal p);
     // propagate.cpp
     void undoLevel(bool saveProgress);
+    // unitPropagate, then the post propagators before stop to fixpoint; as
+    // propagate on a conflict.
+    bool propagateUntil(PostPropagator* stop);
     void markTopLevel();
     bool conflictOn(Literal p, const Antecedent& a);
     // Appends the literals of a, the reason of the true literal p, to out.

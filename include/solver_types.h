@@ -132,6 +132,7 @@ struct SolverStatistics {
     uint32 rephases = 0;   // rephases of the saved phases
     uint32 walks = 0;      // local-search walks that ran
     uint64 nextRephase = 0; // conflict count of the next rephase; 0 = not scheduled yet
+    uint64 propagations = 0; // literals whose watch lists unit propagation visited
     // Glue of the learnt nogoods over the last few dozen conflicts (fast)
     // and over the whole search (slow); trail length at conflicts.
     EmaAverage glueFast;

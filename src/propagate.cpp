@@ -59,6 +59,7 @@ bool Solver::unitPropagate() {
     const uint32 dl = decisionLevel();
     const bool learning = strategies.search != SolverStrategies::noLearning;
     uint32* const words = assign.words.begin(); // the table does not grow while propagating
+    const uint32 first = assign.front;
     while (assign.front != assign.trail.size()) {
         const Literal p = assign.trail[assign.front++];
         WatchList& wl = watches[p.index()];
@@ -72,6 +73,7 @@ bool Solver::unitPropagate() {
             } else if (v != trueValue(q)) {
                 if (learning) conflict_.push_back(p);
                 conflict_.push_back(~q);
+                stats.propagations += assign.front - first;
                 return false;
             }
         }
@@ -79,9 +81,11 @@ bool Solver::unitPropagate() {
             const ValueRep v1 = AssignWord::value(words[t.first.var()]);
             const ValueRep v2 = AssignWord::value(words[t.second.var()]);
             if (v1 == trueValue(t.first) || v2 == trueValue(t.second)) continue;
-            if (v2 != value_free) { // t.second is false
-                if (!force(t.first, Antecedent(p, ~t.second))) return false;
-            } else if (v1 != value_free && !force(t.second, Antecedent(p, ~t.first))) {
+            const bool ok = v2 != value_free
+                                ? force(t.first, Antecedent(p, ~t.second))
+                                : v1 == value_free || force(t.second, Antecedent(p, ~t.first));
+            if (!ok) {
+                stats.propagations += assign.front - first;
                 return false;
             }
         }
@@ -100,11 +104,13 @@ bool Solver::unitPropagate() {
             if (!r.ok) { // keep the watches not yet visited
                 while (++i != n) ws[j++] = ws[i];
                 wl.shrinkGeneric(j);
+                stats.propagations += assign.front - first;
                 return false;
             }
         }
         wl.shrinkGeneric(j);
     }
+    stats.propagations += assign.front - first;
     if (dl == 0) markTopLevel();
     return true;
 }
@@ -115,8 +121,10 @@ void Solver::markTopLevel() {
     units = assign.trail.size();
 }
 
-bool Solver::propagate() {
-    if (unitPropagate() && post.propagate(*this, nullptr)) return true;
+bool Solver::propagate() { return propagateUntil(nullptr); }
+
+bool Solver::propagateUntil(PostPropagator* stop) {
+    if (unitPropagate() && post.propagate(*this, stop)) return true;
     assign.front = assign.trail.size();
     post.reset();
     return false;
@@ -125,14 +133,10 @@ bool Solver::propagate() {
 bool Solver::test(Literal p, Constraint* c) {
     assume(p);
     --stats.choices;
-    if (unitPropagate() && post.propagate(*this, post.look)) {
-        if (c) c->undoLevel(*this);
-        undoUntil(decisionLevel() - 1);
-        return true;
-    }
-    assign.front = assign.trail.size();
-    post.reset();
-    return false;
+    if (!propagateUntil(post.look)) return false;
+    if (c) c->undoLevel(*this);
+    undoUntil(decisionLevel() - 1);
+    return true;
 }
 
 // Counts p and the literals its binary implications assign, up to

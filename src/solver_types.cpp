@@ -27,6 +27,7 @@ void SolverStatistics::resetSolve() {
     nextReduce = 0;
     rephases = walks = 0;
     nextRephase = 0;
+    propagations = 0;
     glueFast = glueSlow = trailSlow = EmaAverage();
     modes = SearchModes();
 }
