@@ -559,7 +559,8 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
     add("walk", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapWalk),
         "Run a local-search walk of <n> ticks per clause literal at rephases\n"
         "      Default: no\n"
-        "      Valid:   <n> (>= 0), no\n",
+        "      Valid:   <n> (>= 0), no\n"
+        "        At most 50 ticks per literal propagated since the last walk\n",
         "<n>");
     add("modes", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapModes),
         "Alternate focused and stable search phases\n"

@@ -197,13 +197,14 @@ public:
     struct WalkResult {
         uint32 unsatisfied; // clauses the best assignment found falsifies
         uint64 ticks;       // occurrence-list entries visited
-        uint64 limit;       // the tick budget: effort times the literals of the clauses
+        uint64 limit;       // the tick budget: effort times the literals of the clauses, or cap
     };
     // A ProbSAT walk over the clauses, from the current phases, until an
-    // assignment satisfies every clause or the budget is spent; its best
+    // assignment satisfies every clause or the budget (effort ticks per
+    // clause literal, at most cap) is spent; its best
     // assignment (fewest falsified clauses) becomes the saved phases. False,
     // with the phases untouched, if a problem constraint is no clause.
-    bool walkPhases(uint32 effort, WalkResult& out);
+    bool walkPhases(uint32 effort, WalkResult& out, uint64 cap = UINT64_MAX);
 
     // ---- learnt-database reduction (reduce_learnts.cpp)
     void reduceLearnts(float maxRem);

@@ -123,16 +123,17 @@ struct SolverStatistics {
     uint32 learntBinary = 0;
     uint32 learntTernary = 0;
     uint32 deleted = 0;
-    float prevACL = 0.0f;  // average conflict level of the previous interval
-    uint32 sumLevels = 0;  // sum of conflict levels since the last restart
-    uint32 cflMark = 0;    // conflicts (low 32 bits) at the last restart
-    uint32 blockMark = 0;  // conflicts (low 32 bits) when a glue restart was last postponed
-    uint32 reductions = 0; // glue-based reductions of the learnt database
-    uint64 nextReduce = 0; // conflict count of the next glue-based reduction
-    uint32 rephases = 0;   // rephases of the saved phases
-    uint32 walks = 0;      // local-search walks that ran
-    uint64 nextRephase = 0; // conflict count of the next rephase; 0 = not scheduled yet
-    uint64 propagations = 0; // literals whose watch lists unit propagation visited
+    float prevACL = 0.0f;          // average conflict level of the previous interval
+    uint32 sumLevels = 0;          // sum of conflict levels since the last restart
+    uint32 cflMark = 0;            // conflicts (low 32 bits) at the last restart
+    uint32 blockMark = 0;          // conflicts (low 32 bits) when a glue restart was last postponed
+    uint32 reductions = 0;         // glue-based reductions of the learnt database
+    uint64 nextReduce = 0;         // conflict count of the next glue-based reduction
+    uint32 rephases = 0;           // rephases of the saved phases
+    uint32 walks = 0;              // local-search walks that ran
+    uint64 nextRephase = 0;        // conflict count of the next rephase; 0 = not scheduled yet
+    uint64 propagations = 0;       // literals whose watch lists unit propagation visited
+    uint64 propagationsAtWalk = 0; // propagations when the last walk ran
     // Glue of the learnt nogoods over the last few dozen conflicts (fast)
     // and over the whole search (slow); trail length at conflicts.
     EmaAverage glueFast;

@@ -14,7 +14,11 @@
 // phases, by the assignment a local-search walk found, by the original phases
 // (the type literal: atoms false, bodies true) or by their inverse, in the
 // cycle best, walk, original, best, walk, inverted. Target phases start anew
-// after every restart and rephase; best phases after every rephase.
+// after every restart and rephase; best phases after every rephase. A walk
+// costs at most walkTicksPerPropagation ticks per literal the search
+// propagated since the walk before: on a formula of millions of clauses a
+// full walk would cost more than the whole search it is meant to help, on a
+// small random one the bound leaves the walk its full length.
 
 #include "heuristics.h"
 #include "solver.h"
@@ -29,6 +33,7 @@ const Rephase cycleWithWalk_g[] = {Rephase::best, Rephase::walk, Rephase::origin
                                    Rephase::best, Rephase::walk, Rephase::inverted};
 const Rephase cycleNoWalk_g[] = {Rephase::best, Rephase::original, Rephase::best,
                                  Rephase::inverted};
+const uint64 walkTicksPerPropagation = 50;
 
 // Writes the values of trail[0, n) into phase.
 void recordTrail(const LitVec& trail, uint32 n, vek_lib::pod_vector<ValueRep>& phase) {
@@ -81,7 +86,9 @@ void Solver::rephase() {
     vek_lib::pod_vector<ValueRep>& saved = assign.saved;
     if (step == Rephase::walk) {
         WalkResult r;
-        if (walkPhases(strategies.walkEffort, r)) ++stats.walks;
+        const uint64 searched = stats.propagations - stats.propagationsAtWalk;
+        if (walkPhases(strategies.walkEffort, r, walkTicksPerPropagation * searched)) ++stats.walks;
+        stats.propagationsAtWalk = stats.propagations;
     } else if (step == Rephase::best) {
         for (Var v = 1; v < saved.size(); ++v) {
             if (phases.best[v] != value_free) saved[v] = phases.best[v];

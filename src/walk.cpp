@@ -27,6 +27,7 @@
 #include "heuristics.h"
 #include "solver.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Brelt {
@@ -205,7 +206,7 @@ private:
 };
 } // namespace
 
-bool Solver::walkPhases(uint32 effort, WalkResult& out) {
+bool Solver::walkPhases(uint32 effort, WalkResult& out, uint64 cap) {
     Walker w(*this);
     for (const Constraint* c : constraints) {
         const Clause* cl = dynamic_cast<const Clause*>(c);
@@ -235,7 +236,7 @@ bool Solver::walkPhases(uint32 effort, WalkResult& out) {
         }
     }
     w.finish();
-    out.limit = w.numLits() * uint64(effort);
+    out.limit = std::min(w.numLits() * uint64(effort), cap);
     out.unsatisfied = w.run(out.limit, nextRand(randSeed_g) * 65537u + stats.walks);
     out.ticks = w.ticks;
     sizePhases();

@@ -217,6 +217,7 @@ const char* const kHelp =
     "  --walk=<n>           : Run a local-search walk of <n> ticks per clause literal at rephases\n"
     "      Default: no\n"
     "      Valid:   <n> (>= 0), no\n"
+    "        At most 50 ticks per literal propagated since the last walk\n"
     "\n"
     "  --modes=<n1[,f]>     : Alternate focused and stable search phases\n"
     "      Default: no\n"

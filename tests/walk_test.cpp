@@ -80,19 +80,28 @@ TEST(Walk, FindsAModelFromTheWorstStart) {
     }
 }
 
-// On a refutable formula the walk never ends early: it spends its budget and
-// stops within one step of it.
+// On a refutable formula the walk never ends early: it spends its budget,
+// effort ticks per literal or the cap if that is less, and stops within one
+// step of it.
 TEST(Walk, SpendsItsBudgetAndNoMore) {
     const oracle::Cnf f = oracle::pigeonhole(5, 4);
     const uint64_t lits = literalCount(f);
-    for (uint32 effort : {1u, 4u, 32u}) {
-        SCOPED_TRACE(effort);
+    struct Case {
+        uint32 effort;
+        uint64_t cap, limit;
+    };
+    const Case kCases[] = {{1, UINT64_MAX, lits},
+                           {4, UINT64_MAX, 4 * lits},
+                           {32, UINT64_MAX, 32 * lits},
+                           {32, 3 * lits, 3 * lits}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.effort << " " << c.cap);
         Solver s;
         ASSERT_TRUE(oracle::load(s, f, 20));
         ASSERT_TRUE(s.endAddConstraints());
         Solver::WalkResult r;
-        ASSERT_TRUE(s.walkPhases(effort, r));
-        EXPECT_EQ(r.limit, effort * lits);
+        ASSERT_TRUE(s.walkPhases(c.effort, r, c.cap));
+        EXPECT_EQ(r.limit, c.limit);
         EXPECT_GE(r.ticks, r.limit);
         EXPECT_LE(r.ticks, r.limit + 2 * lits);
         EXPECT_GE(r.unsatisfied, 1u);
