@@ -67,12 +67,19 @@ struct ConfigurationEntry {
     const char* policy; // the classic option that also drops this entry, or null
 };
 const ConfigurationEntry satConfiguration_g[] = {
-    {"heuristic", "vsids", nullptr},      {"restarts", "no", nullptr},
-    {"glue-restarts", "1.2", "restarts"}, {"restart-blocking", "1.4", "restarts"},
-    {"deletion", "no", nullptr},          {"glue-reduce", "500,100", "deletion"},
-    {"glue-tiers", "2,6", "deletion"},    {"save-progress", "all", nullptr},
-    {"recursive-str", "yes", nullptr},    {"sat-prepro", "20,25,120", nullptr},
+    {"heuristic", "vsids", nullptr},
+    {"restarts", "no", nullptr},
+    {"glue-restarts", "1.2", "restarts"},
+    {"restart-blocking", "1.4", "restarts"},
+    {"deletion", "no", nullptr},
+    {"glue-reduce", "500,100", "deletion"},
+    {"glue-tiers", "2,6", "deletion"},
+    {"save-progress", "all", nullptr},
+    {"recursive-str", "yes", nullptr},
+    {"sat-prepro", "20,25,120", nullptr},
     {"reuse-trail", "yes", nullptr},
+    {"rephase", "1000", nullptr},
+    {"walk", "100", nullptr},
 };
 
 void installSatElite(SolverStrategies& strategies, const SatEliteLimits& limits) {
@@ -456,6 +463,7 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "                 --save-progress=all --recursive-str --reuse-trail\n"
         "                 --restarts=no --glue-restarts=1.2 --restart-blocking=1.4\n"
         "                 --deletion=no --glue-reduce=500,100 --glue-tiers=2,6\n"
+        "                 --rephase=1000 --walk=100\n"
         "      Options given on the command line override the configuration;\n"
         "      --restarts replaces its glue restarts and --deletion its glue\n"
         "      reduction, unless those are given too",

@@ -180,8 +180,9 @@ std::string modelFinding(const Solver& s, const ScannedCnf& f) {
 }
 
 // The settings of the SAT configuration (its limited SAT preprocessor, VSIDS,
-// full progress saving, glue restarts and glue tiers), with a reduction
-// schedule short enough for the search budget.
+// full progress saving, glue restarts and glue tiers, trail reuse,
+// rephasing with walks), with reduction and rephase schedules short enough
+// for the search budget.
 void setSatStrategies(Brelt::SolverStrategies& st) {
     Brelt::SatElite* pre = new Brelt::SatElite();
     pre->maxIters = 20;
@@ -196,6 +197,8 @@ void setSatStrategies(Brelt::SolverStrategies& st) {
     st.restartMargin = 1.2;
     st.blockFactor = 1.4;
     st.reuseTrail = true;
+    st.rephaseInterval = 5;
+    st.walkEffort = 100;
 }
 
 enum class Settings { selectFirst, berkmin, sat };
