@@ -318,6 +318,10 @@ bool mapWalk(const std::string& text, SolverStrategiesWrapper& s) {
     return mapAtLeast(text, 0, s.strategies->walkEffort);
 }
 
+bool mapTier1Idle(const std::string& text, SolverStrategiesWrapper& s) {
+    return mapAtLeast(text, 0, s.strategies->tier1Idle);
+}
+
 // <n1[,f]>: the first focused phase lasts n1 > 0 conflicts, each later
 // phase f >= 1.0 times the one before (2.0 if left out); "no" for none.
 bool mapModes(const std::string& text, SolverStrategiesWrapper& s) {
@@ -615,6 +619,12 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "        <n1>: Keep nogoods of glue <= <n1> for good\n"
         "        <n2>: Keep nogoods of glue <= <n2> while used as reasons",
         "<n1,n2>");
+    add("tier1-idle", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapTier1Idle),
+        "Demote nogoods of the first glue tier unused in <n> reductions\n"
+        "      Default: no\n"
+        "      Valid:   <n> (>= 0), no\n"
+        "        Demoted nogoods compete for deletion with those of higher glue",
+        "<n>");
     add("reduce-on-restart", po::bool_switch(&p.reduceOnRestart),
         "Delete some learnt nogoods after every restart\n");
     add("estimate", po::bool_switch(&p.estimate),

@@ -263,6 +263,7 @@ private:
     uint32 levelBit(uint32 dl) const { return 1u << (dl & 31); }
     // reduce_learnts.cpp
     void releaseWatchSlack();
+    bool keepsForGood(const LearntConstraint& c, uint32 glue) const;
     // restart_policy.cpp: after a resolved conflict, whether the interval
     // ends (the conflict budget is used up or the glue policy asks for it).
     bool restartDue(uint64& maxConflicts, bool localR);

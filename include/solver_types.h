@@ -198,6 +198,10 @@ struct SolverStrategies {
     // Budget of a local-search walk at a rephase, in occurrence-list entries
     // visited per literal of the clause set; 0 = rephasing never walks.
     uint32 walkEffort;
+    // A nogood of glue <= glueCore that served as no reason in the last
+    // tier1Idle glue reductions competes for deletion like the others; 0 =
+    // the first tier is kept for good.
+    uint32 tier1Idle;
     // Search modes: modeFirst > 0 alternates focused phases (the restarts
     // above) with stable ones, the first focused phase lasting modeFirst
     // conflicts and each later phase modeGrowth times the one before. Stable

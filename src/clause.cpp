@@ -377,13 +377,15 @@ bool Clause::simplify(Solver& s, bool reinit) {
 }
 
 void Clause::noteReasonUse(uint32 g) {
-    if (learnt()) setGlue(std::min(g, glue()), true);
+    if (learnt()) words()[1] = (words()[1] & ~glueMask) | std::min(g, glue()) | usedBit;
 }
 
 bool Clause::clearUsed() {
     if (!learnt()) return false;
-    const bool used = (words()[1] & usedBit) != 0;
-    words()[1] &= ~usedBit;
+    uint32& w = words()[1];
+    const bool used = (w & usedBit) != 0;
+    const uint32 idle = used ? 0u : std::min(idleReductions() + 1, idleMask >> idleShift);
+    w = (w & ~(usedBit | idleMask)) | (idle << idleShift);
     return used;
 }
 

@@ -258,6 +258,10 @@ const char* const kHelp =
     "      Valid:   <n1,n2> (0 <= <n1> <= <n2>)\n"
     "        <n1>: Keep nogoods of glue <= <n1> for good\n"
     "        <n2>: Keep nogoods of glue <= <n2> while used as reasons\n"
+    "  --tier1-idle=<n>     : Demote nogoods of the first glue tier unused in <n> reductions\n"
+    "      Default: no\n"
+    "      Valid:   <n> (>= 0), no\n"
+    "        Demoted nogoods compete for deletion with those of higher glue\n"
     "  --reduce-on-restart  : Delete some learnt nogoods after every restart\n"
     "\n"
     "  --estimate           : Use estimated problem complexity to init learnt db\n"
@@ -466,6 +470,8 @@ TEST(BreltOptionsMappers, WordOptions) {
                                  {"--rephase=-1", -1},
                                  {"--rephase=often", -1}};
     const WordCase kWalk[] = {{"--walk=0", 0}, {"--walk=50", 50}, {"--walk=-3", -1}};
+    const WordCase kTier1Idle[] = {
+        {"--tier1-idle=no", 0}, {"--tier1-idle=4", 4}, {"--tier1-idle=-2", -1}};
     struct Family {
         const WordCase* first;
         const WordCase* last;
@@ -487,6 +493,8 @@ TEST(BreltOptionsMappers, WordOptions) {
          [](TestApp& a) { return int(a.strategies().rephaseInterval); }, "rephase"},
         {std::begin(kWalk), std::end(kWalk),
          [](TestApp& a) { return int(a.strategies().walkEffort); }, "walk"},
+        {std::begin(kTier1Idle), std::end(kTier1Idle),
+         [](TestApp& a) { return int(a.strategies().tier1Idle); }, "tier1-idle"},
     };
     for (const Family& f : kFamilies) {
         for (const WordCase* c = f.first; c != f.last; ++c) {

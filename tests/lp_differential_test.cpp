@@ -96,6 +96,8 @@ const OptionSet kOptionSets[] = {
     {"TargetPhase", {"--target-phase=yes"}},
     {"RephaseWalk", {"--save-progress=all", "--rephase=1", "--walk=3"}},
     {"SatPhases", {"--configuration=sat", "--target-phase=yes", "--rephase=1", "--walk=5"}},
+    // A first tier demoted after one idle reduction.
+    {"Tier1Idle", {"--glue-reduce=2,1", "--glue-tiers=3,4", "--tier1-idle=1"}},
     {"Modes", {"--modes=5", "--stable-restarts=2"}},
     {"ModesReuseTrailVsids",
      {"--heuristic=vsids", "--modes=10,1.5", "--stable-restarts=4", "--reuse-trail",

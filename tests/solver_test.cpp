@@ -308,6 +308,38 @@ TEST(SolverLearnts, GlueTiersDecideWhatAReductionKeeps) {
     EXPECT_EQ(&s.getLearnt(0), core);
 }
 
+// With tier1Idle = 2, a nogood of the first tier that served as no reason
+// in two reductions in a row competes for deletion; a use starts its count
+// again.
+TEST(SolverLearnts, IdleFirstTierNogoodsAreDemoted) {
+    Solver s;
+    addVars(s, 20);
+    ASSERT_TRUE(s.endAddConstraints());
+    s.strategies.glueCore = 2;
+    s.strategies.tier1Idle = 2;
+    LitVec c;
+    Constraint* idle = nullptr;
+    Constraint* busy = nullptr;
+    for (int v = 1; v != 11; ++v) c.push_back(lit(v));
+    ASSERT_TRUE(ClauseCreator::createClause(s, Constraint_t::typeConflict, c, 1, &idle, 2));
+    c.clear();
+    for (int v = 11; v != 21; ++v) c.push_back(lit(v));
+    ASSERT_TRUE(ClauseCreator::createClause(s, Constraint_t::typeConflict, c, 1, &busy, 2));
+    LearntConstraint& b = *static_cast<LearntConstraint*>(busy);
+    b.noteReasonUse(2);
+    s.reduceLearntsByGlue(); // idle once: both stay
+    ASSERT_EQ(s.numLearntConstraints(), 2u);
+    s.reduceLearntsByGlue(); // idle twice: the only candidate goes
+    ASSERT_EQ(s.numLearntConstraints(), 1u);
+    EXPECT_EQ(&s.getLearnt(0), busy);
+    b.noteReasonUse(2);
+    s.reduceLearntsByGlue();
+    s.reduceLearntsByGlue(); // idle once since its use
+    ASSERT_EQ(s.numLearntConstraints(), 1u);
+    s.reduceLearntsByGlue();
+    EXPECT_EQ(s.numLearntConstraints(), 0u);
+}
+
 TEST(SolverUndo, UndoStopsAtBacktrackLevel) {
     Solver s;
     addVars(s, 3);
