@@ -318,6 +318,24 @@ bool mapWalk(const std::string& text, SolverStrategiesWrapper& s) {
     return mapAtLeast(text, 0, s.strategies->walkEffort);
 }
 
+// <n1[,n2]>: every n1 conflicts (0 = off), n2 >= 0 per mille (100 if left
+// out); yes or no value for 1000,100, no for off. Numbers are read first, so 1 is
+// an interval, not yes.
+bool mapVivify(const std::string& text, SolverStrategiesWrapper& s) {
+    SolverStrategies& st = *s.strategies;
+    std::vector<int> v;
+    bool b;
+    if (!po::parseValue(text, v) || v.empty()) {
+        if (!po::parseValue(text, b)) return false;
+        v.assign(1, b ? 1000 : 0);
+    }
+    v.resize(std::max<std::size_t>(v.size(), 2), 100);
+    if (v.size() > 2 || v[0] < 0 || v[1] < 0) return false;
+    st.vivifyInterval = static_cast<uint32>(v[0]);
+    st.vivifyEffort = static_cast<uint32>(v[1]);
+    return true;
+}
+
 bool mapTier1Idle(const std::string& text, SolverStrategiesWrapper& s) {
     return mapAtLeast(text, 0, s.strategies->tier1Idle);
 }
@@ -566,6 +584,13 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "      Valid:   <n> (>= 0), no\n"
         "        At most 50 ticks per literal propagated since the last walk\n",
         "<n>");
+    add("vivify", po::value<SolverStrategiesWrapper>(&strategies)->implicit()->parser(mapVivify),
+        "Shorten learnt clauses of the second glue tier by propagation at restarts\n"
+        "      Default: no (yes: 1000,100)\n"
+        "      Valid:   yes, no, <n1[,n2]> (<n1> >= 0, <n2> >= 0)\n"
+        "        <n1>: Vivify at the first restart after <n1> more conflicts\n"
+        "        <n2>: Spend at most <n2> per mille of the search's propagations",
+        "<n1[,n2]>");
     add("modes", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapModes),
         "Alternate focused and stable search phases\n"
         "      Default: no\n"

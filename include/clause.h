@@ -58,7 +58,8 @@ private:
 //   [activity]  learnt clauses only: reason uses, halved per reduction
 //   [glue word] learnt clauses only: bits 0-23 glue (capped), bits 24-29
 //               glue reductions since the last use as a reason (capped at
-//               63), bit 31 used as a reason since the last reduction
+//               63), bit 30 vivified, bit 31 used as a reason since the
+//               last reduction
 //   1           leading end marker (sentinel literal with the flag bit)
 //   l1 .. ln    the active literals; watched ones carry the flag bit
 //   1           trailing end marker, or in a contracted clause the cut
@@ -102,6 +103,13 @@ public:
     bool clearUsed() override;
     // Glue reductions in a row that found the clause unused as a reason.
     uint32 idleReductions() const { return learnt() ? (words()[1] & idleMask) >> idleShift : 0; }
+    bool vivified() const { return learnt() && (words()[1] & vivifiedBit) != 0; }
+    // Takes over activity, glue (capped at the size) and the marks of the
+    // learnt clause o.
+    void copyLearntState(const Clause& o);
+    void markVivified() {
+        if (learnt()) words()[1] |= vivifiedBit;
+    }
 
     // Number of active literals.
     uint32 size() const { return sizeType & sizeMask; }
@@ -119,6 +127,7 @@ private:
     static constexpr uint32 glueMask = (1u << 24) - 1;
     static constexpr uint32 idleShift = 24;
     static constexpr uint32 idleMask = 63u << idleShift;
+    static constexpr uint32 vivifiedBit = 1u << 30;
     static constexpr uint32 usedBit = 1u << 31;
     static Literal endMarker() { return Literal::fromRep(1u); }
     static Clause* allocate(uint32 numLits, Constraint_t::Type t);

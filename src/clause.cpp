@@ -380,6 +380,12 @@ void Clause::noteReasonUse(uint32 g) {
     if (learnt()) words()[1] = (words()[1] & ~glueMask) | std::min(g, glue()) | usedBit;
 }
 
+void Clause::copyLearntState(const Clause& o) {
+    assert(learnt() && o.learnt());
+    words()[0] = o.words()[0];
+    words()[1] = (o.words()[1] & ~glueMask) | std::min(o.glue(), size());
+}
+
 bool Clause::clearUsed() {
     if (!learnt()) return false;
     uint32& w = words()[1];

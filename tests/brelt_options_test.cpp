@@ -219,6 +219,11 @@ const char* const kHelp =
     "      Valid:   <n> (>= 0), no\n"
     "        At most 50 ticks per literal propagated since the last walk\n"
     "\n"
+    "  --vivify[=<n1[,n2]>] : Shorten learnt clauses of the second glue tier by propagation at restarts\n"
+    "      Default: no (yes: 1000,100)\n"
+    "      Valid:   yes, no, <n1[,n2]> (<n1> >= 0, <n2> >= 0)\n"
+    "        <n1>: Vivify at the first restart after <n1> more conflicts\n"
+    "        <n2>: Spend at most <n2> per mille of the search's propagations\n"
     "  --modes=<n1[,f]>     : Alternate focused and stable search phases\n"
     "      Default: no\n"
     "      Valid:   <n1[,f]> (<n1> > 0, <f> >= 1.0), no\n"
@@ -509,6 +514,33 @@ TEST(BreltOptionsMappers, WordOptions) {
             if (runExpecting(app, {arg}, error)) {
                 EXPECT_EQ(f.field(app), c->expected);
             }
+        }
+    }
+}
+
+// Interval and effort of --vivify; a number alone is an interval, not a
+// switch.
+TEST(BreltOptionsMappers, VivifyIntervalAndEffort) {
+    struct Case {
+        const char* arg;
+        int interval; // -1: invalid
+        int effort;
+    };
+    const Case kCases[] = {{"--vivify", 1000, 100},      {"--vivify=yes", 1000, 100},
+                           {"--vivify=no", 0, 100},      {"--vivify=1", 1, 100},
+                           {"--vivify=300,20", 300, 20}, {"--vivify=0", 0, 100},
+                           {"--vivify=-1", -1, 0},       {"--vivify=5,-1", -1, 0},
+                           {"--vivify=1,2,3", -1, 0},    {"--vivify=often", -1, 0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.arg);
+        TestApp app;
+        const std::string arg = c.arg;
+        const std::string error = c.interval < 0 ? "'" + arg.substr(arg.find('=') + 1) +
+                                                       "': invalid value for Option 'vivify'"
+                                                 : "";
+        if (runExpecting(app, {arg}, error)) {
+            EXPECT_EQ(int(app.strategies().vivifyInterval), c.interval);
+            EXPECT_EQ(int(app.strategies().vivifyEffort), c.effort);
         }
     }
 }

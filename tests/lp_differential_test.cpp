@@ -96,7 +96,11 @@ const OptionSet kOptionSets[] = {
     {"TargetPhase", {"--target-phase=yes"}},
     {"RephaseWalk", {"--save-progress=all", "--rephase=1", "--walk=3"}},
     {"SatPhases", {"--configuration=sat", "--target-phase=yes", "--rephase=1", "--walk=5"}},
-    // A first tier demoted after one idle reduction.
+    // Vivification at every restart and a first tier demoted after one idle reduction.
+    {"VivifyRecording", {"--vivify=1,1000", "--restarts=1,1", "--solution-recording"}},
+    {"VivifyTiersVsids",
+     {"--vivify=1,1000", "--restarts=2", "--glue-reduce=2,1", "--glue-tiers=1,6",
+      "--heuristic=vsids", "--solution-recording"}},
     {"Tier1Idle", {"--glue-reduce=2,1", "--glue-tiers=3,4", "--tier1-idle=1"}},
     {"Modes", {"--modes=5", "--stable-restarts=2"}},
     {"ModesReuseTrailVsids",
