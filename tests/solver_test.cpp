@@ -275,6 +275,17 @@ TEST(SolverLearnts, GlueIsMeasuredAtLearning) {
     EXPECT_TRUE(s.isTrue(lit(-4)));
 }
 
+namespace {
+// A learnt clause of the ten free literals from variable first on.
+LearntConstraint* learnTen(Solver& s, int first, uint32 glue) {
+    LitVec c;
+    for (int v = first; v != first + 10; ++v) c.push_back(lit(v));
+    Constraint* out = nullptr;
+    EXPECT_TRUE(ClauseCreator::createClause(s, Constraint_t::typeConflict, c, 1, &out, glue));
+    return static_cast<LearntConstraint*>(out);
+}
+} // namespace
+
 // Tiers: glue <= 2 stays for good, glue <= 6 while used; of the rest three
 // quarters go, highest glue first. A use lowers the glue, never raises it.
 TEST(SolverLearnts, GlueTiersDecideWhatAReductionKeeps) {
@@ -283,13 +294,7 @@ TEST(SolverLearnts, GlueTiersDecideWhatAReductionKeeps) {
     ASSERT_TRUE(s.endAddConstraints());
     s.strategies.glueCore = 2;
     s.strategies.glueMid = 6;
-    auto learn = [&s](int first, uint32 glue) { // ten free literals from variable first on
-        LitVec c;
-        for (int v = first; v != first + 10; ++v) c.push_back(lit(v));
-        Constraint* out = nullptr;
-        EXPECT_TRUE(ClauseCreator::createClause(s, Constraint_t::typeConflict, c, 1, &out, glue));
-        return static_cast<LearntConstraint*>(out);
-    };
+    auto learn = [&s](int first, uint32 glue) { return learnTen(s, first, glue); };
     LearntConstraint* core = learn(1, 2);
     LearntConstraint* used = learn(11, 7);
     LearntConstraint* unused = learn(21, 5);
@@ -313,19 +318,12 @@ TEST(SolverLearnts, GlueTiersDecideWhatAReductionKeeps) {
 // again.
 TEST(SolverLearnts, IdleFirstTierNogoodsAreDemoted) {
     Solver s;
+    s.strategies.tier1Idle = 2; // glueCore is 2 by default
     addVars(s, 20);
     ASSERT_TRUE(s.endAddConstraints());
-    s.strategies.glueCore = 2;
-    s.strategies.tier1Idle = 2;
-    LitVec c;
-    Constraint* idle = nullptr;
-    Constraint* busy = nullptr;
-    for (int v = 1; v != 11; ++v) c.push_back(lit(v));
-    ASSERT_TRUE(ClauseCreator::createClause(s, Constraint_t::typeConflict, c, 1, &idle, 2));
-    c.clear();
-    for (int v = 11; v != 21; ++v) c.push_back(lit(v));
-    ASSERT_TRUE(ClauseCreator::createClause(s, Constraint_t::typeConflict, c, 1, &busy, 2));
-    LearntConstraint& b = *static_cast<LearntConstraint*>(busy);
+    learnTen(s, 1, 2);
+    LearntConstraint* busy = learnTen(s, 11, 2);
+    LearntConstraint& b = *busy;
     b.noteReasonUse(2);
     s.reduceLearntsByGlue(); // idle once: both stay
     ASSERT_EQ(s.numLearntConstraints(), 2u);
