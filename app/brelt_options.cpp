@@ -340,6 +340,10 @@ bool mapTier1Idle(const std::string& text, SolverStrategiesWrapper& s) {
     return mapAtLeast(text, 0, s.strategies->tier1Idle);
 }
 
+bool mapSubsumeRecent(const std::string& text, SolverStrategiesWrapper& s) {
+    return mapAtLeast(text, 0, s.strategies->subsumeRecent);
+}
+
 // <n1[,f]>: the first focused phase lasts n1 > 0 conflicts, each later
 // phase f >= 1.0 times the one before (2.0 if left out); "no" for none.
 bool mapModes(const std::string& text, SolverStrategiesWrapper& s) {
@@ -649,6 +653,11 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "      Default: no\n"
         "      Valid:   <n> (>= 0), no\n"
         "        Demoted nogoods compete for deletion with those of higher glue",
+        "<n>");
+    add("subsume-recent", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapSubsumeRecent),
+        "Remove those of the <n> latest learnt clauses a new one subsumes\n"
+        "      Default: no\n"
+        "      Valid:   <n> (>= 0), no\n",
         "<n>");
     add("reduce-on-restart", po::bool_switch(&p.reduceOnRestart),
         "Delete some learnt nogoods after every restart\n");

@@ -152,6 +152,7 @@ void AspOutput::printStats(const SolverStatistics& st, const Enumerator&) {
         std::fprintf(out, "%-12s: %-6u (Shortened: %u)\n", "  Vivified", st.vivified,
                      st.vivifyShortened);
     }
+    if (st.subsumed != 0) std::fprintf(out, "%-12s: %u\n", "  Subsumed", st.subsumed);
     std::fflush(out);
 }
 
@@ -193,6 +194,7 @@ void SatOutput::printStats(const SolverStatistics& st, const Enumerator&) {
         std::fprintf(out, "c %-10s: %-6u (Shortened: %u)\n", "  Vivified", st.vivified,
                      st.vivifyShortened);
     }
+    if (st.subsumed != 0) std::fprintf(out, "c %-10s: %u\n", "  Subsumed", st.subsumed);
     std::fflush(out);
 }
 

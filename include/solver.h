@@ -228,6 +228,12 @@ public:
                btLevel == 0;
     }
 
+    // ---- subsumption of recent learnt clauses (subsume_learnts.cpp)
+    // Removes those of the SolverStrategies::subsumeRecent most recent
+    // learnt clauses that the clause lits subsumes and that are not locked.
+    // lits holds no literal assigned at level 0.
+    void subsumeRecentLearnts(const LitVec& lits);
+
 #ifndef NDEBUG
     // Whole-state check: trail, assignment words and watches agree.
     bool checkInvariants() const;

@@ -138,6 +138,7 @@ struct SolverStatistics {
     uint64 vivifyMark = 0;         // propagations when the last vivification ended
     uint32 vivified = 0;           // learnt clauses vivification tried
     uint32 vivifyShortened = 0;    // of those, shortened or found redundant
+    uint32 subsumed = 0;           // learnt clauses a newer learnt clause subsumed
     // Glue of the learnt nogoods over the last few dozen conflicts (fast)
     // and over the whole search (slow); trail length at conflicts.
     EmaAverage glueFast;
@@ -211,6 +212,9 @@ struct SolverStrategies {
     // tier1Idle glue reductions competes for deletion like the others; 0 =
     // the first tier is kept for good.
     uint32 tier1Idle;
+    // Each new learnt clause removes those of the subsumeRecent most recent
+    // learnt clauses it subsumes; 0 = off.
+    uint32 subsumeRecent;
     // Search modes: modeFirst > 0 alternates focused phases (the restarts
     // above) with stable ones, the first focused phase lasting modeFirst
     // conflicts and each later phase modeGrowth times the one before. Stable

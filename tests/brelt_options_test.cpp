@@ -267,6 +267,10 @@ const char* const kHelp =
     "      Default: no\n"
     "      Valid:   <n> (>= 0), no\n"
     "        Demoted nogoods compete for deletion with those of higher glue\n"
+    "  --subsume-recent=<n> : Remove those of the <n> latest learnt clauses a new one subsumes\n"
+    "      Default: no\n"
+    "      Valid:   <n> (>= 0), no\n"
+    "\n"
     "  --reduce-on-restart  : Delete some learnt nogoods after every restart\n"
     "\n"
     "  --estimate           : Use estimated problem complexity to init learnt db\n"
@@ -477,6 +481,8 @@ TEST(BreltOptionsMappers, WordOptions) {
     const WordCase kWalk[] = {{"--walk=0", 0}, {"--walk=50", 50}, {"--walk=-3", -1}};
     const WordCase kTier1Idle[] = {
         {"--tier1-idle=no", 0}, {"--tier1-idle=4", 4}, {"--tier1-idle=-2", -1}};
+    const WordCase kSubsumeRecent[] = {
+        {"--subsume-recent=no", 0}, {"--subsume-recent=20", 20}, {"--subsume-recent=x", -1}};
     struct Family {
         const WordCase* first;
         const WordCase* last;
@@ -500,6 +506,8 @@ TEST(BreltOptionsMappers, WordOptions) {
          [](TestApp& a) { return int(a.strategies().walkEffort); }, "walk"},
         {std::begin(kTier1Idle), std::end(kTier1Idle),
          [](TestApp& a) { return int(a.strategies().tier1Idle); }, "tier1-idle"},
+        {std::begin(kSubsumeRecent), std::end(kSubsumeRecent),
+         [](TestApp& a) { return int(a.strategies().subsumeRecent); }, "subsume-recent"},
     };
     for (const Family& f : kFamilies) {
         for (const WordCase* c = f.first; c != f.last; ++c) {
