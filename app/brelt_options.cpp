@@ -325,6 +325,32 @@ bool mapWalk(const std::string& text, SolverStrategiesWrapper& s) {
     return mapAtLeast(text, 0, s.strategies->walkEffort);
 }
 
+// <n1[,n2]>: every n1 conflicts (0 = off), n2 >= 0 per mille (100 if left
+// out); yes or no value for 1000,100, no for off. Numbers are read first, so 1 is
+// an interval, not yes.
+bool mapVivify(const std::string& text, SolverStrategiesWrapper& s) {
+    SolverStrategies& st = *s.strategies;
+    std::vector<int> v;
+    bool b;
+    if (!po::parseValue(text, v) || v.empty()) {
+        if (!po::parseValue(text, b)) return false;
+        v.assign(1, b ? 1000 : 0);
+    }
+    v.resize(std::max<std::size_t>(v.size(), 2), 100);
+    if (v.size() > 2 || v[0] < 0 || v[1] < 0) return false;
+    st.vivifyInterval = static_cast<uint32>(v[0]);
+    st.vivifyEffort = static_cast<uint32>(v[1]);
+    return true;
+}
+
+bool mapTier1Idle(const std::string& text, SolverStrategiesWrapper& s) {
+    return mapAtLeast(text, 0, s.strategies->tier1Idle);
+}
+
+bool mapSubsumeRecent(const std::string& text, SolverStrategiesWrapper& s) {
+    return mapAtLeast(text, 0, s.strategies->subsumeRecent);
+}
+
 // <n1[,f]>: the first focused phase lasts n1 > 0 conflicts, each later
 // phase f >= 1.0 times the one before (2.0 if left out); "no" for none.
 bool mapModes(const std::string& text, SolverStrategiesWrapper& s) {
@@ -570,6 +596,13 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "      Valid:   <n> (>= 0), no\n"
         "        At most 50 ticks per literal propagated since the last walk\n",
         "<n>");
+    add("vivify", po::value<SolverStrategiesWrapper>(&strategies)->implicit()->parser(mapVivify),
+        "Shorten learnt clauses of the second glue tier by propagation at restarts\n"
+        "      Default: no (yes: 1000,100)\n"
+        "      Valid:   yes, no, <n1[,n2]> (<n1> >= 0, <n2> >= 0)\n"
+        "        <n1>: Vivify at the first restart after <n1> more conflicts\n"
+        "        <n2>: Spend at most <n2> per mille of the search's propagations",
+        "<n1[,n2]>");
     add("modes", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapModes),
         "Alternate focused and stable search phases\n"
         "      Default: no\n"
@@ -623,6 +656,17 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "        <n1>: Keep nogoods of glue <= <n1> for good\n"
         "        <n2>: Keep nogoods of glue <= <n2> while used as reasons",
         "<n1,n2>");
+    add("tier1-idle", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapTier1Idle),
+        "Demote nogoods of the first glue tier unused in <n> reductions\n"
+        "      Default: no\n"
+        "      Valid:   <n> (>= 0), no\n"
+        "        Demoted nogoods compete for deletion with those of higher glue",
+        "<n>");
+    add("subsume-recent", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapSubsumeRecent),
+        "Remove those of the <n> latest learnt clauses a new one subsumes\n"
+        "      Default: no\n"
+        "      Valid:   <n> (>= 0), no\n",
+        "<n>");
     add("reduce-on-restart", po::bool_switch(&p.reduceOnRestart),
         "Delete some learnt nogoods after every restart\n");
     add("estimate", po::bool_switch(&p.estimate),

@@ -148,6 +148,11 @@ void AspOutput::printStats(const SolverStatistics& st, const Enumerator&) {
                  (unsigned long long)conflictLemmas, average(st.conflictLits, conflictLemmas));
     std::fprintf(out, "%-12s: %-6llu (Average Length: %.1f) \n", "  Loops",
                  (unsigned long long)st.loops, average(st.loopLits, st.loops));
+    if (st.vivified != 0) {
+        std::fprintf(out, "%-12s: %-6u (Shortened: %u)\n", "  Vivified", st.vivified,
+                     st.vivifyShortened);
+    }
+    if (st.subsumed != 0) std::fprintf(out, "%-12s: %u\n", "  Subsumed", st.subsumed);
     std::fflush(out);
 }
 
@@ -185,6 +190,11 @@ void SatOutput::printStats(const SolverStatistics& st, const Enumerator&) {
     std::fprintf(out, "c %-10s: %u\n", "  Binary", st.learntBinary);
     std::fprintf(out, "c %-10s: %u\n", "  Ternary", st.learntTernary);
     std::fprintf(out, "c %-10s: %u\n", "  Deleted", st.deleted);
+    if (st.vivified != 0) {
+        std::fprintf(out, "c %-10s: %-6u (Shortened: %u)\n", "  Vivified", st.vivified,
+                     st.vivifyShortened);
+    }
+    if (st.subsumed != 0) std::fprintf(out, "c %-10s: %u\n", "  Subsumed", st.subsumed);
     std::fflush(out);
 }
 

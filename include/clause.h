@@ -6,6 +6,8 @@
 
 #include "solver.h"
 
+#include <algorithm>
+
 namespace Brelt {
 
 // The single entry point for creating clauses: filters literals against the
@@ -54,8 +56,10 @@ private:
 //
 // Layout: one allocation, the header below followed by a word block
 //   [activity]  learnt clauses only: reason uses, halved per reduction
-//   [glue word] learnt clauses only: bits 0-30 glue, bit 31 used as a
-//               reason since the last reduction
+//   [glue word] learnt clauses only: bits 0-23 glue (capped), bits 24-29
+//               glue reductions since the last use as a reason (capped at
+//               63), bit 30 vivified, bit 31 used as a reason since the
+//               last reduction
 //   1           leading end marker (sentinel literal with the flag bit)
 //   l1 .. ln    the active literals; watched ones carry the flag bit
 //   1           trailing end marker, or in a contracted clause the cut
@@ -93,9 +97,19 @@ public:
         if (learnt()) words()[0] >>= 1;
     }
     bool isSatisfied(const Solver& s, LitVec& freeLits) const override;
-    uint32 glue() const override { return learnt() ? words()[1] & ~usedBit : UINT32_MAX; }
+    uint32 glue() const override { return learnt() ? words()[1] & glueMask : UINT32_MAX; }
     void noteReasonUse(uint32 g) override;
+    // Also counts the reductions since the last use: reset on a use, else one more.
     bool clearUsed() override;
+    // Glue reductions in a row that found the clause unused as a reason.
+    uint32 idleReductions() const { return learnt() ? (words()[1] & idleMask) >> idleShift : 0; }
+    bool vivified() const { return learnt() && (words()[1] & vivifiedBit) != 0; }
+    // Takes over activity, glue (capped at the size) and the marks of the
+    // learnt clause o.
+    void copyLearntState(const Clause& o);
+    void markVivified() {
+        if (learnt()) words()[1] |= vivifiedBit;
+    }
 
     // Number of active literals.
     uint32 size() const { return sizeType & sizeMask; }
@@ -110,7 +124,11 @@ public:
 
 private:
     static const uint32 sizeMask = (1u << 30) - 1;
-    static const uint32 usedBit = 1u << 31;
+    static constexpr uint32 glueMask = (1u << 24) - 1;
+    static constexpr uint32 idleShift = 24;
+    static constexpr uint32 idleMask = 63u << idleShift;
+    static constexpr uint32 vivifiedBit = 1u << 30;
+    static constexpr uint32 usedBit = 1u << 31;
     static Literal endMarker() { return Literal::fromRep(1u); }
     static Clause* allocate(uint32 numLits, Constraint_t::Type t);
     Clause(const LitVec& lits, uint32 end, Constraint_t::Type t);
@@ -120,7 +138,9 @@ private:
     const uint32* words() const { return reinterpret_cast<const uint32*>(this + 1); }
     // Words before the leading end marker: activity and glue word.
     uint32 learntWords() const { return learnt() ? 2u : 0u; }
-    void setGlue(uint32 g, bool used) { words()[1] = g | (used ? usedBit : 0u); }
+    void setGlue(uint32 g, bool used) {
+        words()[1] = std::min(g, glueMask) | (used ? usedBit : 0u);
+    }
     // The first active literal; lits()[-1] is the leading end marker.
     Literal* lits() { return reinterpret_cast<Literal*>(words() + 1 + learntWords()); }
     const Literal* lits() const {

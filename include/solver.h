@@ -9,6 +9,7 @@
 
 namespace Brelt {
 
+class Clause;
 class SelectRandom;
 
 // Per-variable flags of Solver::varInfo.
@@ -213,6 +214,26 @@ public:
     // worse three quarters go: higher glue first, then lower activity.
     void reduceLearntsByGlue();
 
+    // ---- vivification of learnt clauses (vivify.cpp)
+    // At level 0 without assumptions: shortens the learnt clauses of the
+    // second tier (with the glue reduction off: all learnt clauses of more
+    // than three literals) by propagating the complements of their literals,
+    // within the budget of SolverStrategies::vivifyEffort. False if that
+    // proves the problem unsatisfiable at level 0.
+    bool vivifyLearnts();
+    // The first round waits for one interval too.
+    bool vivifyDue() const {
+        const uint64 at = stats.nextVivify != 0 ? stats.nextVivify : strategies.vivifyInterval;
+        return strategies.vivifyInterval != 0 && stats.conflicts >= at && rootLevel_ == 0 &&
+               btLevel == 0;
+    }
+
+    // ---- subsumption of recent learnt clauses (subsume_learnts.cpp)
+    // Removes those of the SolverStrategies::subsumeRecent most recent
+    // learnt clauses that the clause lits subsumes and that are not locked.
+    // lits holds no literal assigned at level 0.
+    void subsumeRecentLearnts(const LitVec& lits);
+
 #ifndef NDEBUG
     // Whole-state check: trail, assignment words and watches agree.
     bool checkInvariants() const;
@@ -263,6 +284,12 @@ private:
     uint32 levelBit(uint32 dl) const { return 1u << (dl & 31); }
     // reduce_learnts.cpp
     void releaseWatchSlack();
+    bool keepsForGood(const LearntConstraint& c, uint32 glue) const;
+    // vivify.cpp
+    bool vivifyCandidate(const LearntConstraint& c) const;
+    uint32 vivifyClause(const Clause& c);
+    uint32 vivifyAnalyze(Literal p);
+    bool addVivified(const Clause& old);
     // restart_policy.cpp: after a resolved conflict, whether the interval
     // ends (the conflict budget is used up or the glue policy asks for it).
     bool restartDue(uint64& maxConflicts, bool localR);
@@ -293,6 +320,8 @@ private:
     vek_lib::pod_vector<DLevel> levels;
     vek_lib::pod_vector<uint32> levelStamp;  // countLevels: stamp per decision level
     vek_lib::pod_vector<uint32> reduceOrder; // reduceLearntsByGlue: candidate indices
+    vek_lib::pod_vector<uint32> vivifyOrder; // vivifyLearnts: candidate indices
+    LitVec vivifyLits;                       // vivifyClause: the clause and its shorter form
     // minimizeLitRedundant: variables whose literal was found not redundant
     // carry the stamp of the current minimization.
     vek_lib::pod_vector<uint32> failStamp;

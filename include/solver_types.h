@@ -134,6 +134,11 @@ struct SolverStatistics {
     uint64 nextRephase = 0;        // conflict count of the next rephase; 0 = not scheduled yet
     uint64 propagations = 0;       // literals whose watch lists unit propagation visited
     uint64 propagationsAtWalk = 0; // propagations when the last walk ran
+    uint64 nextVivify = 0;         // conflict count of the next vivification; 0 = not scheduled yet
+    uint64 vivifyMark = 0;         // propagations when the last vivification ended
+    uint32 vivified = 0;           // learnt clauses vivification tried
+    uint32 vivifyShortened = 0;    // of those, shortened or found redundant
+    uint32 subsumed = 0;           // learnt clauses a newer learnt clause subsumed
     // Glue of the learnt nogoods over the last few dozen conflicts (fast)
     // and over the whole search (slow); trail length at conflicts.
     EmaAverage glueFast;
@@ -198,6 +203,18 @@ struct SolverStrategies {
     // Budget of a local-search walk at a rephase, in occurrence-list entries
     // visited per literal of the clause set; 0 = rephasing never walks.
     uint32 walkEffort;
+    // Vivify learnt clauses at the first restart after vivifyInterval more
+    // conflicts (0 = off), spending at most vivifyEffort per mille of the
+    // propagations the search made since the previous vivification.
+    uint32 vivifyInterval;
+    uint32 vivifyEffort;
+    // A nogood of glue <= glueCore that served as no reason in the last
+    // tier1Idle glue reductions competes for deletion like the others; 0 =
+    // the first tier is kept for good.
+    uint32 tier1Idle;
+    // Each new learnt clause removes those of the subsumeRecent most recent
+    // learnt clauses it subsumes; 0 = off.
+    uint32 subsumeRecent;
     // Search modes: modeFirst > 0 alternates focused phases (the restarts
     // above) with stable ones, the first focused phase lasting modeFirst
     // conflicts and each later phase modeGrowth times the one before. Stable

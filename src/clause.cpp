@@ -377,13 +377,21 @@ bool Clause::simplify(Solver& s, bool reinit) {
 }
 
 void Clause::noteReasonUse(uint32 g) {
-    if (learnt()) setGlue(std::min(g, glue()), true);
+    if (learnt()) words()[1] = (words()[1] & ~glueMask) | std::min(g, glue()) | usedBit;
+}
+
+void Clause::copyLearntState(const Clause& o) {
+    assert(learnt() && o.learnt());
+    words()[0] = o.words()[0];
+    words()[1] = (o.words()[1] & ~glueMask) | std::min(o.glue(), size());
 }
 
 bool Clause::clearUsed() {
     if (!learnt()) return false;
-    const bool used = (words()[1] & usedBit) != 0;
-    words()[1] &= ~usedBit;
+    uint32& w = words()[1];
+    const bool used = (w & usedBit) != 0;
+    const uint32 idle = used ? 0u : std::min(idleReductions() + 1, idleMask >> idleShift);
+    w = (w & ~(usedBit | idleMask)) | (idle << idleShift);
     return used;
 }
 

@@ -51,6 +51,7 @@ bool Solver::resolveConflict() {
     uint32 a = analyzeConflict(sw, glue);
     updateGlueAverages(glue, trailSize);
     undoUntil(a);
+    if (strategies.subsumeRecent != 0) subsumeRecentLearnts(cc);
     bool r = ClauseCreator::createClause(*this, Constraint_t::typeConflict, cc, sw, nullptr, glue);
     if (a < btLevel) {
         // The jump stopped at btLevel: re-assert the literal when the search

@@ -12,7 +12,12 @@
 //   glue stay for good, those of middle glue while they keep serving as
 //   reasons, and of the rest three quarters go, higher glue first, then
 //   lower activity. Glue predicts the use of a nogood better than its age.
+//   Optionally the first tier is bounded too: a nogood of low glue that
+//   served as no reason over a number of reductions joins the others, since
+//   the tier otherwise grows with every conflict of low glue and, on long
+//   runs, holds most of the memory the database takes.
 
+#include "clause.h"
 #include "solver.h"
 
 #include <algorithm>
@@ -58,6 +63,15 @@ void Solver::releaseWatchSlack() {
     for (WatchList& w : watches) w.releaseSlack();
 }
 
+// Whether c, of glue g, is in the first tier. Only clauses keep a glue
+// and count their idle reductions.
+bool Solver::keepsForGood(const LearntConstraint& c, uint32 g) const {
+    if (g > strategies.glueCore) return false;
+    if (strategies.tier1Idle == 0) return true;
+    const Clause* cl = dynamic_cast<const Clause*>(&c);
+    return !cl || cl->idleReductions() < strategies.tier1Idle;
+}
+
 void Solver::reduceLearntsByGlue() {
     const uint32 n = learnts.size();
     reduceOrder.clear();
@@ -65,8 +79,7 @@ void Solver::reduceLearntsByGlue() {
         LearntConstraint& c = getLearnt(i);
         const uint32 g = c.glue();
         const bool used = c.clearUsed();
-        if (g <= strategies.glueCore || (g <= strategies.glueMid && used) || c.locked(*this))
-            continue;
+        if (keepsForGood(c, g) || (g <= strategies.glueMid && used) || c.locked(*this)) continue;
         reduceOrder.push_back(i);
     }
     std::sort(reduceOrder.begin(), reduceOrder.end(), [this](uint32 a, uint32 b) {

@@ -5,7 +5,8 @@
 // database when it is due and decide the next literal. A total assignment
 // that every post propagator accepts is a model. Decisions come from the
 // main heuristic or, with the probability of the random frequency, from a
-// random one. A rephase, when due, restarts within the interval. The solve
+// random one. A rephase, when due, restarts within the interval; a restart
+// that finds vivification due goes to level 0 and runs it. The solve
 // loop calls search once per interval with the interval's conflict budget;
 // symmetric models of a model found are asked for here too.
 
@@ -56,8 +57,12 @@ ValueRep Solver::search(uint64 maxConflicts, uint32 maxLearnts, double randProp,
             while (!propagate()) {
                 if (!resolveConflict() || !simplify()) return value_false;
                 if (restartDue(maxConflicts, localR)) {
-                    undoUntil(restartLevel());
-                    return value_free;
+                    if (!vivifyDue()) {
+                        undoUntil(restartLevel());
+                        return value_free;
+                    }
+                    undoUntil(0);
+                    return vivifyLearnts() ? value_free : value_false;
                 }
                 if (interruptRequested()) {
                     undoUntil(0);

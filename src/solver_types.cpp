@@ -27,7 +27,8 @@ void SolverStatistics::resetSolve() {
     nextReduce = 0;
     rephases = walks = 0;
     nextRephase = 0;
-    propagations = 0;
+    propagations = nextVivify = vivifyMark = 0;
+    vivified = vivifyShortened = subsumed = 0;
     glueFast = glueSlow = trailSlow = EmaAverage();
     modes = SearchModes();
 }
@@ -48,7 +49,8 @@ SolverStrategies::SolverStrategies()
       saveProgress(0), cflMinAntes(CflMin_t::all), recursiveStr(false), randomWatches(false),
       compress(250), reduceFirst(0), reduceInc(0), glueCore(2), glueMid(6), restartMargin(0.0),
       blockFactor(0.0), targetPhase(TargetPhase_t::no), rephaseInterval(0), walkEffort(0),
-      modeFirst(0), modeGrowth(2.0), stableBase(1024), stableDecay(0.975), reuseTrail(false) {}
+      vivifyInterval(0), vivifyEffort(0), tier1Idle(0), subsumeRecent(0), modeFirst(0),
+      modeGrowth(2.0), stableBase(1024), stableDecay(0.975), reuseTrail(false) {}
 
 SolverStrategies::~SolverStrategies() {
     delete symTab;

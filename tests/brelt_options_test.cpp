@@ -220,6 +220,11 @@ const char* const kHelp =
     "      Valid:   <n> (>= 0), no\n"
     "        At most 50 ticks per literal propagated since the last walk\n"
     "\n"
+    "  --vivify[=<n1[,n2]>] : Shorten learnt clauses of the second glue tier by propagation at restarts\n"
+    "      Default: no (yes: 1000,100)\n"
+    "      Valid:   yes, no, <n1[,n2]> (<n1> >= 0, <n2> >= 0)\n"
+    "        <n1>: Vivify at the first restart after <n1> more conflicts\n"
+    "        <n2>: Spend at most <n2> per mille of the search's propagations\n"
     "  --modes=<n1[,f]>     : Alternate focused and stable search phases\n"
     "      Default: no\n"
     "      Valid:   <n1[,f]> (<n1> > 0, <f> >= 1.0), no\n"
@@ -259,6 +264,14 @@ const char* const kHelp =
     "      Valid:   <n1,n2> (0 <= <n1> <= <n2>)\n"
     "        <n1>: Keep nogoods of glue <= <n1> for good\n"
     "        <n2>: Keep nogoods of glue <= <n2> while used as reasons\n"
+    "  --tier1-idle=<n>     : Demote nogoods of the first glue tier unused in <n> reductions\n"
+    "      Default: no\n"
+    "      Valid:   <n> (>= 0), no\n"
+    "        Demoted nogoods compete for deletion with those of higher glue\n"
+    "  --subsume-recent=<n> : Remove those of the <n> latest learnt clauses a new one subsumes\n"
+    "      Default: no\n"
+    "      Valid:   <n> (>= 0), no\n"
+    "\n"
     "  --reduce-on-restart  : Delete some learnt nogoods after every restart\n"
     "\n"
     "  --estimate           : Use estimated problem complexity to init learnt db\n"
@@ -467,6 +480,10 @@ TEST(BreltOptionsMappers, WordOptions) {
                                  {"--rephase=-1", -1},
                                  {"--rephase=often", -1}};
     const WordCase kWalk[] = {{"--walk=0", 0}, {"--walk=50", 50}, {"--walk=-3", -1}};
+    const WordCase kTier1Idle[] = {
+        {"--tier1-idle=no", 0}, {"--tier1-idle=4", 4}, {"--tier1-idle=-2", -1}};
+    const WordCase kSubsumeRecent[] = {
+        {"--subsume-recent=no", 0}, {"--subsume-recent=20", 20}, {"--subsume-recent=x", -1}};
     struct Family {
         const WordCase* first;
         const WordCase* last;
@@ -488,6 +505,10 @@ TEST(BreltOptionsMappers, WordOptions) {
          [](TestApp& a) { return int(a.strategies().rephaseInterval); }, "rephase"},
         {std::begin(kWalk), std::end(kWalk),
          [](TestApp& a) { return int(a.strategies().walkEffort); }, "walk"},
+        {std::begin(kTier1Idle), std::end(kTier1Idle),
+         [](TestApp& a) { return int(a.strategies().tier1Idle); }, "tier1-idle"},
+        {std::begin(kSubsumeRecent), std::end(kSubsumeRecent),
+         [](TestApp& a) { return int(a.strategies().subsumeRecent); }, "subsume-recent"},
     };
     for (const Family& f : kFamilies) {
         for (const WordCase* c = f.first; c != f.last; ++c) {
@@ -502,6 +523,33 @@ TEST(BreltOptionsMappers, WordOptions) {
             if (runExpecting(app, {arg}, error)) {
                 EXPECT_EQ(f.field(app), c->expected);
             }
+        }
+    }
+}
+
+// Interval and effort of --vivify; a number alone is an interval, not a
+// switch.
+TEST(BreltOptionsMappers, VivifyIntervalAndEffort) {
+    struct Case {
+        const char* arg;
+        int interval; // -1: invalid
+        int effort;
+    };
+    const Case kCases[] = {{"--vivify", 1000, 100},      {"--vivify=yes", 1000, 100},
+                           {"--vivify=no", 0, 100},      {"--vivify=1", 1, 100},
+                           {"--vivify=300,20", 300, 20}, {"--vivify=0", 0, 100},
+                           {"--vivify=-1", -1, 0},       {"--vivify=5,-1", -1, 0},
+                           {"--vivify=1,2,3", -1, 0},    {"--vivify=often", -1, 0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.arg);
+        TestApp app;
+        const std::string arg = c.arg;
+        const std::string error = c.interval < 0 ? "'" + arg.substr(arg.find('=') + 1) +
+                                                       "': invalid value for Option 'vivify'"
+                                                 : "";
+        if (runExpecting(app, {arg}, error)) {
+            EXPECT_EQ(int(app.strategies().vivifyInterval), c.interval);
+            EXPECT_EQ(int(app.strategies().vivifyEffort), c.effort);
         }
     }
 }

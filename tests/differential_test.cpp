@@ -188,6 +188,17 @@ const OptionSet kOptionSets[] = {
     {"Rephase", {"--configuration=classic", "--save-progress=all", "--rephase=2"}},
     {"RephaseWalk", {"--configuration=classic", "--rephase=1", "--walk=3"}},
     {"SatPhases", {"--configuration=sat", "--target-phase=yes", "--rephase=1", "--walk=5"}},
+    // Vivification at every restart, a first tier demoted after one idle
+    // reduction, and subsumption of recent learnt clauses.
+    {"Vivify", {"--configuration=classic", "--vivify=1,1000", "--restarts=2"}},
+    {"VivifyTiersRecording",
+     {"--configuration=classic", "--vivify=1,1000", "--restarts=2", "--glue-reduce=2,1",
+      "--glue-tiers=1,6", "--solution-recording"}},
+    {"Tier1Idle",
+     {"--configuration=sat", "--glue-reduce=2,1", "--glue-tiers=3,4", "--tier1-idle=1"}},
+    {"SubsumeRecent", {"--configuration=classic", "--subsume-recent=20"}},
+    {"SatSubsumeRecentRecording",
+     {"--configuration=sat", "--subsume-recent=5", "--solution-recording"}},
     {"Modes", {"--configuration=classic", "--modes=10,1.5", "--stable-restarts=4"}},
     {"ModesVsidsStableDecay",
      {"--configuration=classic", "--heuristic=vsids", "--modes=5", "--stable-restarts=2",

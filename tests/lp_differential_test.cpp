@@ -96,6 +96,14 @@ const OptionSet kOptionSets[] = {
     {"TargetPhase", {"--target-phase=yes"}},
     {"RephaseWalk", {"--save-progress=all", "--rephase=1", "--walk=3"}},
     {"SatPhases", {"--configuration=sat", "--target-phase=yes", "--rephase=1", "--walk=5"}},
+    // Vivification at every restart, a first tier demoted after one idle
+    // reduction, and subsumption of recent learnt clauses.
+    {"VivifyRecording", {"--vivify=1,1000", "--restarts=1,1", "--solution-recording"}},
+    {"VivifyTiersVsids",
+     {"--vivify=1,1000", "--restarts=2", "--glue-reduce=2,1", "--glue-tiers=1,6",
+      "--heuristic=vsids", "--solution-recording"}},
+    {"Tier1Idle", {"--glue-reduce=2,1", "--glue-tiers=3,4", "--tier1-idle=1"}},
+    {"SubsumeRecentRecording", {"--subsume-recent=20", "--solution-recording"}},
     {"Modes", {"--modes=5", "--stable-restarts=2"}},
     {"ModesReuseTrailVsids",
      {"--heuristic=vsids", "--modes=10,1.5", "--stable-restarts=4", "--reuse-trail",

@@ -50,6 +50,15 @@ const OptionSet kOptionSets[] = {
     {"TargetPhase", {"--target-phase=yes"}},
     {"RephaseWalk", {"--save-progress=all", "--rephase=1", "--walk=3"}},
     {"SatPhases", {"--configuration=sat", "--target-phase=yes", "--rephase=1", "--walk=5"}},
+    // Vivification at every restart, a first tier demoted after one idle
+    // reduction, and subsumption of recent learnt clauses.
+    {"VivifyTiersVmtf",
+     {"--vivify=1,1000", "--restarts=2", "--glue-reduce=2,1", "--glue-tiers=1,6",
+      "--heuristic=vmtf", "--solution-recording"}},
+    {"VivifyRecording", {"--vivify=1,1000", "--restarts=1,1", "--solution-recording"}},
+    {"Tier1IdleVsids",
+     {"--heuristic=vsids", "--glue-reduce=2,1", "--glue-tiers=3,4", "--tier1-idle=1"}},
+    {"SubsumeRecentRecording", {"--subsume-recent=8", "--solution-recording"}},
     {"ModesVsids", {"--heuristic=vsids", "--modes=5", "--stable-restarts=2", "--stable-decay=0.6"}},
     {"ModesReuseTrailVmtf",
      {"--heuristic=vmtf", "--modes=10,1.5", "--stable-restarts=4", "--reuse-trail",

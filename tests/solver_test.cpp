@@ -275,6 +275,17 @@ TEST(SolverLearnts, GlueIsMeasuredAtLearning) {
     EXPECT_TRUE(s.isTrue(lit(-4)));
 }
 
+namespace {
+// A learnt clause of the ten free literals from variable first on.
+LearntConstraint* learnTen(Solver& s, int first, uint32 glue) {
+    LitVec c;
+    for (int v = first; v != first + 10; ++v) c.push_back(lit(v));
+    Constraint* out = nullptr;
+    EXPECT_TRUE(ClauseCreator::createClause(s, Constraint_t::typeConflict, c, 1, &out, glue));
+    return static_cast<LearntConstraint*>(out);
+}
+} // namespace
+
 // Tiers: glue <= 2 stays for good, glue <= 6 while used; of the rest three
 // quarters go, highest glue first. A use lowers the glue, never raises it.
 TEST(SolverLearnts, GlueTiersDecideWhatAReductionKeeps) {
@@ -283,13 +294,7 @@ TEST(SolverLearnts, GlueTiersDecideWhatAReductionKeeps) {
     ASSERT_TRUE(s.endAddConstraints());
     s.strategies.glueCore = 2;
     s.strategies.glueMid = 6;
-    auto learn = [&s](int first, uint32 glue) { // ten free literals from variable first on
-        LitVec c;
-        for (int v = first; v != first + 10; ++v) c.push_back(lit(v));
-        Constraint* out = nullptr;
-        EXPECT_TRUE(ClauseCreator::createClause(s, Constraint_t::typeConflict, c, 1, &out, glue));
-        return static_cast<LearntConstraint*>(out);
-    };
+    auto learn = [&s](int first, uint32 glue) { return learnTen(s, first, glue); };
     LearntConstraint* core = learn(1, 2);
     LearntConstraint* used = learn(11, 7);
     LearntConstraint* unused = learn(21, 5);
@@ -306,6 +311,31 @@ TEST(SolverLearnts, GlueTiersDecideWhatAReductionKeeps) {
     s.reduceLearntsByGlue(); // the use is spent: both mid-tier nogoods go
     ASSERT_EQ(s.numLearntConstraints(), 1u);
     EXPECT_EQ(&s.getLearnt(0), core);
+}
+
+// With tier1Idle = 2, a nogood of the first tier that served as no reason
+// in two reductions in a row competes for deletion; a use starts its count
+// again.
+TEST(SolverLearnts, IdleFirstTierNogoodsAreDemoted) {
+    Solver s;
+    s.strategies.tier1Idle = 2; // glueCore is 2 by default
+    addVars(s, 20);
+    ASSERT_TRUE(s.endAddConstraints());
+    learnTen(s, 1, 2);
+    LearntConstraint* busy = learnTen(s, 11, 2);
+    LearntConstraint& b = *busy;
+    b.noteReasonUse(2);
+    s.reduceLearntsByGlue(); // idle once: both stay
+    ASSERT_EQ(s.numLearntConstraints(), 2u);
+    s.reduceLearntsByGlue(); // idle twice: the only candidate goes
+    ASSERT_EQ(s.numLearntConstraints(), 1u);
+    EXPECT_EQ(&s.getLearnt(0), busy);
+    b.noteReasonUse(2);
+    s.reduceLearntsByGlue();
+    s.reduceLearntsByGlue(); // idle once since its use
+    ASSERT_EQ(s.numLearntConstraints(), 1u);
+    s.reduceLearntsByGlue();
+    EXPECT_EQ(s.numLearntConstraints(), 0u);
 }
 
 TEST(SolverUndo, UndoStopsAtBacktrackLevel) {
