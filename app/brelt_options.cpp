@@ -80,6 +80,7 @@ const ConfigurationEntry satConfiguration_g[] = {
     {"reuse-trail", "yes", nullptr},
     {"rephase", "1000", nullptr},
     {"walk", "100", nullptr},
+    {"tier1-idle", "4", "deletion"},
 };
 
 void installSatElite(SolverStrategies& strategies, const SatEliteLimits& limits) {
@@ -489,7 +490,7 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "                 --save-progress=all --recursive-str --reuse-trail\n"
         "                 --restarts=no --glue-restarts=1.2 --restart-blocking=1.4\n"
         "                 --deletion=no --glue-reduce=500,100 --glue-tiers=2,6\n"
-        "                 --rephase=1000 --walk=100\n"
+        "                 --tier1-idle=4 --rephase=1000 --walk=100\n"
         "      Options given on the command line override the configuration;\n"
         "      --restarts replaces its glue restarts and --deletion its glue\n"
         "      reduction, unless those are given too",

@@ -138,7 +138,7 @@ const char* const kHelp =
     "                 --save-progress=all --recursive-str --reuse-trail\n"
     "                 --restarts=no --glue-restarts=1.2 --restart-blocking=1.4\n"
     "                 --deletion=no --glue-reduce=500,100 --glue-tiers=2,6\n"
-    "                 --rephase=1000 --walk=100\n"
+    "                 --tier1-idle=4 --rephase=1000 --walk=100\n"
     "      Options given on the command line override the configuration;\n"
     "      --restarts replaces its glue restarts and --deletion its glue\n"
     "      reduction, unless those are given too\n"

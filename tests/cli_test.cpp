@@ -225,16 +225,18 @@ TEST_F(CliConfiguration, IsExactlyItsOptionValues) {
     const std::vector<std::string> classic = {
         "--heuristic=berkmin", "--restarts=100,1.5", "--deletion=3.0,1.1,3.0", "--save-progress=0",
         "--recursive-str=no",  "--glue-restarts=no", "--restart-blocking=no",  "--glue-reduce=no",
-        "--sat-prepro=no",     "--reuse-trail=no",   "--rephase=no",           "--walk=no"};
+        "--sat-prepro=no",     "--reuse-trail=no",   "--rephase=no",           "--walk=no",
+        "--tier1-idle=no"};
     const std::vector<std::string> sat = {"--heuristic=vsids",   "--restarts=no",
                                           "--glue-restarts=1.2", "--restart-blocking=1.4",
                                           "--deletion=no",       "--glue-reduce=500,100",
                                           "--glue-tiers=2,6",    "--save-progress=all",
                                           "--recursive-str",     "--sat-prepro=20,25,120",
                                           "--reuse-trail",       "--rephase=1000",
-                                          "--walk=100"};
-    // Seven holes: the sat configuration restarts, so trail reuse shows too.
-    const std::string cnf = pigeonhole(7);
+                                          "--walk=100",          "--tier1-idle=4"};
+    // Eight holes: the sat configuration restarts and reduces often enough
+    // for trail reuse and the idle bound of its first tier to show too.
+    const std::string cnf = pigeonhole(8);
     auto counts = [&cnf](const std::vector<std::string>& args) {
         return refutationCounts(cnf, args);
     };

@@ -180,9 +180,9 @@ std::string modelFinding(const Solver& s, const ScannedCnf& f) {
 }
 
 // The settings of the SAT configuration (its limited SAT preprocessor, VSIDS,
-// full progress saving, glue restarts and glue tiers, trail reuse,
-// rephasing with walks), with reduction and rephase schedules short enough
-// for the search budget.
+// full progress saving, glue restarts, glue tiers with their idle bound,
+// trail reuse, rephasing with walks), with reduction and rephase schedules
+// short enough for the search budget.
 void setSatStrategies(Brelt::SolverStrategies& st) {
     Brelt::SatElite* pre = new Brelt::SatElite();
     pre->maxIters = 20;
@@ -199,6 +199,7 @@ void setSatStrategies(Brelt::SolverStrategies& st) {
     st.reuseTrail = true;
     st.rephaseInterval = 5;
     st.walkEffort = 100;
+    st.tier1Idle = 4;
 }
 
 enum class Settings { selectFirst, berkmin, sat };
