@@ -13,8 +13,9 @@ namespace Brelt {
 //
 // A signal handler sets the flag; it may do nothing else that is not
 // async-signal-safe. The search (at each decision and conflict), the
-// enumerators (between models), the readers (at each input block) and the SAT
-// preprocessor (between steps) poll it at points where their state is
+// enumerators (between models), the readers (at each input block), the SAT
+// preprocessor (between steps), the local-search walk (every 1024 flips) and
+// vivification (between clauses) poll it at points where their state is
 // consistent and stop there, so that the caller can report a partial result
 // from its ordinary flow of control. The preprocessing of a logic program
 // (rule transformation, equivalence preprocessing, translation, components

@@ -29,6 +29,7 @@
 // the previous round: each probe is a small search of its own.
 
 #include "clause.h"
+#include "interrupt.h"
 #include "solver.h"
 
 #include <algorithm>
@@ -64,7 +65,8 @@ bool Solver::vivifyLearnts() {
     strategies.saveProgress = 0;
     const uint64 stop = stats.propagations + budget;
     bool ok = true;
-    for (uint32 k = 0; k != vivifyOrder.size() && ok && stats.propagations < stop; ++k) {
+    for (uint32 k = 0;
+         k != vivifyOrder.size() && ok && stats.propagations < stop && !interruptRequested(); ++k) {
         Clause& c = static_cast<Clause&>(getLearnt(vivifyOrder[k]));
         if (c.locked(*this)) continue; // the reason of a literal of level 0
         ++stats.vivified;

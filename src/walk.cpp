@@ -25,6 +25,7 @@
 
 #include "clause.h"
 #include "heuristics.h"
+#include "interrupt.h"
 #include "solver.h"
 
 #include <algorithm>
@@ -106,8 +107,10 @@ public:
         }
     }
 
-    // Walks until no clause is falsified or ticks reach limit; best then
-    // holds the assignment that falsified fewest clauses.
+    // Walks until no clause is falsified, ticks reach limit or a stop is
+    // requested (polled every 1024 flips: a walk over millions of clauses
+    // may take seconds); best then holds the assignment that falsified
+    // fewest clauses.
     uint32 run(uint64 limit, uint32 seed) {
         Xorshift rng{seed | 1u};
         uint32 maxLen = 0;
@@ -121,7 +124,8 @@ public:
         best = value;
         pending.resize(value.size(), 0);
         uint32 fewest = falsified.size();
-        while (!falsified.empty() && ticks < limit) {
+        for (uint32 flips = 1; !falsified.empty() && ticks < limit; ++flips) {
+            if ((flips & 1023u) == 0 && interruptRequested()) break;
             const uint32 c = falsified[rng.next() % falsified.size()];
             double sum = 0.0;
             for (uint32 j = start[c]; j != start[c + 1]; ++j) {

@@ -1,6 +1,7 @@
 // The local-search walk: it finds models from a bad start, keeps to its
-// budget, and declines constraints other than clauses.
+// budget, stops on request, and declines constraints other than clauses.
 
+#include "interrupt.h"
 #include "solver.h"
 #include "support/cnf_oracle.h"
 #include "support/test_literals.h"
@@ -106,6 +107,23 @@ TEST(Walk, SpendsItsBudgetAndNoMore) {
         EXPECT_LE(r.ticks, r.limit + 2 * lits);
         EXPECT_GE(r.unsatisfied, 1u);
     }
+}
+
+// A stop request ends a walk within a few flips, long before its budget;
+// the phases it proposes are still those of its best assignment so far.
+TEST(Walk, StopsWhenAStopIsRequested) {
+    const oracle::Cnf f = oracle::pigeonhole(5, 4);
+    Solver s;
+    ASSERT_TRUE(oracle::load(s, f, 20));
+    ASSERT_TRUE(s.endAddConstraints());
+    struct Withdraw {
+        ~Withdraw() { interruptFlag_g = 0; } // for the other tests
+    } withdraw;
+    requestInterrupt();
+    Solver::WalkResult r;
+    ASSERT_TRUE(s.walkPhases(100000, r));
+    EXPECT_LT(r.ticks, r.limit / 100);
+    EXPECT_GE(r.unsatisfied, 1u);
 }
 
 // A literal fixed at level 0 is never flipped, although flipping it would
