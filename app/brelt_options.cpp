@@ -317,13 +317,10 @@ bool mapTargetPhase(const std::string& text, SolverStrategiesWrapper& s) {
     return true;
 }
 
-// Counts >= 0, or "no" for 0.
-bool mapRephase(const std::string& text, SolverStrategiesWrapper& s) {
-    return mapAtLeast(text, 0, s.strategies->rephaseInterval);
-}
-
-bool mapWalk(const std::string& text, SolverStrategiesWrapper& s) {
-    return mapAtLeast(text, 0, s.strategies->walkEffort);
+// A count >= 0 of the strategy field, or "no" for 0.
+template <uint32 SolverStrategies::*field>
+bool mapCount(const std::string& text, SolverStrategiesWrapper& s) {
+    return mapAtLeast(text, 0, s.strategies->*field);
 }
 
 // <n1[,n2]>: every n1 conflicts (0 = off), n2 >= 0 per mille (100 if left
@@ -342,14 +339,6 @@ bool mapVivify(const std::string& text, SolverStrategiesWrapper& s) {
     st.vivifyInterval = static_cast<uint32>(v[0]);
     st.vivifyEffort = static_cast<uint32>(v[1]);
     return true;
-}
-
-bool mapTier1Idle(const std::string& text, SolverStrategiesWrapper& s) {
-    return mapAtLeast(text, 0, s.strategies->tier1Idle);
-}
-
-bool mapSubsumeRecent(const std::string& text, SolverStrategiesWrapper& s) {
-    return mapAtLeast(text, 0, s.strategies->subsumeRecent);
 }
 
 // <n1[,f]>: the first focused phase lasts n1 > 0 conflicts, each later
@@ -585,13 +574,17 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "      Default: no\n"
         "      Valid:   no, stable (in stable search mode only), yes\n",
         "<mode>");
-    add("rephase", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapRephase),
+    add("rephase",
+        po::value<SolverStrategiesWrapper>(&strategies)
+            ->parser(mapCount<&SolverStrategies::rephaseInterval>),
         "Reset the saved phases after <n>*k more conflicts (k-th rephase)\n"
         "      Default: no\n"
         "      Valid:   <n> (>= 0), no\n"
         "        Cycle: best, walk, original, best, walk, inverted (walk with --walk)\n",
         "<n>");
-    add("walk", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapWalk),
+    add("walk",
+        po::value<SolverStrategiesWrapper>(&strategies)
+            ->parser(mapCount<&SolverStrategies::walkEffort>),
         "Run a local-search walk of <n> ticks per clause literal at rephases\n"
         "      Default: no\n"
         "      Valid:   <n> (>= 0), no\n"
@@ -657,13 +650,17 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "        <n1>: Keep nogoods of glue <= <n1> for good\n"
         "        <n2>: Keep nogoods of glue <= <n2> while used as reasons",
         "<n1,n2>");
-    add("tier1-idle", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapTier1Idle),
+    add("tier1-idle",
+        po::value<SolverStrategiesWrapper>(&strategies)
+            ->parser(mapCount<&SolverStrategies::tier1Idle>),
         "Demote nogoods of the first glue tier unused in <n> reductions\n"
         "      Default: no\n"
         "      Valid:   <n> (>= 0), no\n"
         "        Demoted nogoods compete for deletion with those of higher glue",
         "<n>");
-    add("subsume-recent", po::value<SolverStrategiesWrapper>(&strategies)->parser(mapSubsumeRecent),
+    add("subsume-recent",
+        po::value<SolverStrategiesWrapper>(&strategies)
+            ->parser(mapCount<&SolverStrategies::subsumeRecent>),
         "Remove those of the <n> latest learnt clauses a new one subsumes\n"
         "      Default: no\n"
         "      Valid:   <n> (>= 0), no\n",
