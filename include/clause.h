@@ -102,7 +102,9 @@ public:
     // Also counts the reductions since the last use: reset on a use, else one more.
     bool clearUsed() override;
     // Glue reductions in a row that found the clause unused as a reason.
-    uint32 idleReductions() const { return learnt() ? (words()[1] & idleMask) >> idleShift : 0; }
+    uint32 idleReductions() const override {
+        return learnt() ? (words()[1] & idleMask) >> idleShift : 0;
+    }
     bool vivified() const { return learnt() && (words()[1] & vivifiedBit) != 0; }
     // Takes over activity, glue (capped at the size) and the marks of the
     // learnt clause o.

@@ -69,6 +69,9 @@ public:
     virtual void noteReasonUse(uint32 glue);
     // Whether the nogood was used since the last call; clears the mark.
     virtual bool clearUsed();
+    // Calls of clearUsed in a row that found the nogood unused; 0 for a
+    // nogood that keeps no count.
+    virtual uint32 idleReductions() const;
 
 protected:
     ~LearntConstraint() override;

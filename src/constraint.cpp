@@ -20,6 +20,7 @@ void LearntConstraint::decreaseActivity() {}
 uint32 LearntConstraint::glue() const { return UINT32_MAX; }
 void LearntConstraint::noteReasonUse(uint32) {}
 bool LearntConstraint::clearUsed() { return false; }
+uint32 LearntConstraint::idleReductions() const { return 0; }
 
 PostPropagator::~PostPropagator() {}
 PropResult PostPropagator::propagate(const Literal&, uint32&, Solver&) {

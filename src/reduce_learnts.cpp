@@ -17,7 +17,6 @@
 //   the tier otherwise grows with every conflict of low glue and, on long
 //   runs, holds most of the memory the database takes.
 
-#include "clause.h"
 #include "solver.h"
 
 #include <algorithm>
@@ -63,13 +62,10 @@ void Solver::releaseWatchSlack() {
     for (WatchList& w : watches) w.releaseSlack();
 }
 
-// Whether c, of glue g, is in the first tier. Only clauses keep a glue
-// and count their idle reductions.
+// Whether c, of glue g, is in the first tier.
 bool Solver::keepsForGood(const LearntConstraint& c, uint32 g) const {
-    if (g > strategies.glueCore) return false;
-    if (strategies.tier1Idle == 0) return true;
-    const Clause* cl = dynamic_cast<const Clause*>(&c);
-    return !cl || cl->idleReductions() < strategies.tier1Idle;
+    return g <= strategies.glueCore &&
+           (strategies.tier1Idle == 0 || c.idleReductions() < strategies.tier1Idle);
 }
 
 void Solver::reduceLearntsByGlue() {
