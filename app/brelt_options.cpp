@@ -459,6 +459,18 @@ void GeneralOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidd
         "        <n3>: Run for at most <n3> seconds              (-1=no time limit)\n"
         "        yes : Run to fixpoint, no cutoff and no time limit\n",
         "<opts>");
+    add("elim-grow",
+        po::value<SolverStrategiesWrapper>(&strategies)
+            ->parser(mapCount<&SolverStrategies::elimGrow>),
+        "Grow the clause bound of --sat-prepro's variable elimination\n"
+        "      Default: no\n"
+        "      Valid:   <n> (>= 0), no\n"
+        "        After the fixpoint, rounds allow 1, 2, 4, ... up to <n> more\n"
+        "        resolvents than clauses per eliminated variable",
+        "<n>");
+    add("elim-gates", po::bool_switch(&strategies.strategies->elimGates),
+        "Resolve only gate with non-gate clauses in --sat-prepro's variable\n"
+        "      elimination when an AND gate or an equivalence defines the variable\n");
     visible.addOptions(general);
     hidden.addOptions()("project-opt", po::value<int>(&e.projectOpts),
                         "Additional options for projection as octal digit\n", "<arg>");

@@ -7,6 +7,8 @@
 #include "solver_types.h"
 #include "vek_lib/indexed_priority_queue.h"
 
+#include <utility>
+
 namespace Brelt {
 
 // Simplifies the static clauses of a problem before the search. While one is
@@ -39,7 +41,10 @@ protected:
 // Clause-set preprocessing in the style of SatELite: removes clauses that
 // are satisfied at the top level or subsumed by another clause, strengthens
 // clauses by self-subsuming resolution, and eliminates variables by clause
-// distribution when this does not increase the number of clauses.
+// distribution when this does not increase the number of clauses. With the
+// solver's elimGrow > 0, rounds that allow a growing number of extra clauses
+// per elimination follow that fixpoint; with its elimGates, a variable
+// defined by an AND gate or an equivalence needs fewer resolvents.
 //
 // An eliminated variable keeps the clauses it was removed with; extendModel
 // gives it a value in every model and, when no removed clause forces it,
@@ -159,7 +164,8 @@ private:
     bool backwardSubsume();
     bool stampCandidates(const Clause& c, Var rarest);
     bool strengthenClause(uint32 id, Literal p);
-    bool eliminateVar(Var v);
+    std::pair<uint32, uint32> findGate(ClauseList& xs, ClauseList& nxs, Literal x);
+    bool eliminateVar(Var v, uint32 bound);
     bool addResolvent(const Clause& c1, const Clause& c2, Var v);
     bool subsumed(LitVec& r);
     uint32 freeClauseId();

@@ -227,6 +227,13 @@ struct SolverStrategies {
     // A restart keeps the decisions that the heuristic ranks above the
     // variable it would decide next (trail reuse).
     bool reuseTrail;
+    // After the fixpoint of variable elimination, the SAT preprocessor runs
+    // rounds that allow 1, 2, 4, ... up to elimGrow more resolvents than
+    // clauses per eliminated variable, each to its own fixpoint; 0 = off.
+    uint32 elimGrow;
+    // Variable elimination looks for an AND gate or an equivalence defining
+    // the variable and then resolves only gate clauses with the others.
+    bool elimGates;
 };
 
 // Bits of the antecedent kinds in SolverStrategies::cflMinAntes.

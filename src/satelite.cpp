@@ -418,9 +418,48 @@ bool SatElite::trivialResolvent(const Clause& c, Var v) const {
     return false;
 }
 
+// Looks for an AND gate x <-> a1 & ... & ak that defines x = v (or x = ~v,
+// with the two lists swapped): a clause (x ~a1 ... ~ak) among xs, the
+// clauses holding x, and the binaries (~x ai) among nxs, the clauses
+// holding ~x; k = 1 is an equivalence. If one is found, the gate clauses
+// move to the front of their lists and the result is their number on each
+// side; otherwise {0, 0}.
+std::pair<uint32, uint32> SatElite::findGate(ClauseList& xs, ClauseList& nxs, Literal x) {
+    const auto other = [x](const Clause& c) { return c[c[0] == ~x]; }; // of a binary
+    for (const Clause* c : nxs) {
+        if (c->size() == 2) mark(other(*c));
+    }
+    uint32 g = 0;
+    while (g != xs.size() && !std::all_of(xs[g]->begin(), xs[g]->end(),
+                                          [&](Literal q) { return q == x || marked(~q); })) {
+        ++g;
+    }
+    for (const Clause* c : nxs) {
+        if (c->size() == 2) unmark(other(*c).var());
+    }
+    if (g == xs.size()) return {0, 0};
+    std::swap(xs[0], xs[g]);
+    for (const Literal q : *xs[0]) {
+        if (q != x) mark(~q);
+    }
+    uint32 k = 0;
+    for (uint32 i = 0; i != nxs.size(); ++i) {
+        if (nxs[i]->size() != 2) continue;
+        const Literal a = other(*nxs[i]);
+        if (!marked(a)) continue;
+        unmark(a.var()); // a duplicate binary is no gate clause
+        std::swap(nxs[k++], nxs[i]);
+    }
+    return {1, k};
+}
+
 // Replaces the clauses of v by their non-tautological resolvents, unless
-// there would be more of those than clauses of v. False only on a conflict.
-bool SatElite::eliminateVar(Var v) {
+// there would be more of those than clauses of v plus bound. If v is
+// defined by a gate (and gates are on), only resolvents of a gate clause
+// with a clause outside the gate are needed: those of two gate clauses are
+// tautologies, those of two other clauses follow from the rest. False only
+// on a conflict.
+bool SatElite::eliminateVar(Var v, uint32 bound) {
     if (solver->value(v) != value_free) return true;
     OccurList& ol = occurs[v];
     const uint32 numPos = ol.numPos, numNeg = ol.numNeg;
@@ -439,11 +478,23 @@ bool SatElite::eliminateVar(Var v) {
     ol.refs.resize(j);
     ol.dirty = ol.lazy = 0;
     resolvents.clear();
-    const uint32 limit = numPos + numNeg;
+    std::pair<uint32, uint32> gate(0, 0); // gate clauses among posClauses, negClauses
+    if (solver->strategies.elimGates) {
+        gate = findGate(posClauses, negClauses, posLit(v));
+        if (gate.first == 0) {
+            const std::pair<uint32, uint32> g = findGate(negClauses, posClauses, negLit(v));
+            gate = {g.second, g.first};
+        }
+    }
+    const bool gated = gate.first != 0;
+    const uint32 limit = numPos + numNeg + bound;
     uint32 count = 0;
-    for (Clause* pc : posClauses) {
+    for (uint32 pi = 0; pi != posClauses.size(); ++pi) {
+        Clause* pc = posClauses[pi];
         for (const Literal p : *pc) mark(p);
-        for (Clause* nc : negClauses) {
+        for (uint32 ni = 0; ni != negClauses.size(); ++ni) {
+            Clause* nc = negClauses[ni];
+            if (gated && (pi < gate.first) == (ni < gate.second)) continue;
             if (trivialResolvent(*nc, v)) continue;
             if (++count > limit) break;
             resolvents.push_back(pc);
@@ -699,31 +750,44 @@ bool SatElite::run(State& end) {
 
     const bool timed = maxTime >= 0;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timed ? maxTime : 0);
-    uint32 iteration = 0, eliminations = 0;
-    while (!queue.empty() || !elimHeap.empty()) {
-        ++iteration;
-        if (progress) progress(progIter, iteration);
-        if (!backwardSubsume()) return false;
-        if (interruptRequested()) {
-            end = progStopped;
-            break;
-        }
-        while (!elimHeap.empty()) {
-            const Var v = elimHeap.top();
-            elimHeap.pop();
-            if (!eliminateVar(v)) return false;
-            if ((timed && ++eliminations % 1000 == 0 && Clock::now() > deadline) ||
-                interruptRequested()) {
-                elimHeap.clear();
+    const uint32 maxBound = solver->strategies.elimGrow;
+    uint32 iteration = 0, eliminations = 0, bound = 0;
+    for (;;) {
+        while (!queue.empty() || !elimHeap.empty()) {
+            ++iteration;
+            if (progress) progress(progIter, iteration);
+            if (!backwardSubsume()) return false;
+            if (interruptRequested()) {
                 end = progStopped;
+                break;
+            }
+            while (!elimHeap.empty()) {
+                const Var v = elimHeap.top();
+                elimHeap.pop();
+                if (!eliminateVar(v, bound)) return false;
+                if ((timed && ++eliminations % 1000 == 0 && Clock::now() > deadline) ||
+                    interruptRequested()) {
+                    elimHeap.clear();
+                    end = progStopped;
+                }
+            }
+            if (progress) progress(progIterDone, iteration);
+            if (!queue.empty() && (iteration == maxIters || (timed && Clock::now() > deadline))) {
+                end = progStopped;
+                if (!backwardSubsume()) return false;
+                break;
             }
         }
-        if (progress) progress(progIterDone, iteration);
-        if (!queue.empty() && (iteration == maxIters || (timed && Clock::now() > deadline))) {
-            end = progStopped;
-            if (!backwardSubsume()) return false;
+        // The fixpoint of this bound is reached. The next round allows
+        // twice as many extra clauses per elimination (1 after 0), up to
+        // maxBound, and tries every variable again: a variable kept under
+        // the smaller bound is not touched by the clauses that stay.
+        if (end != progDone || bound >= maxBound || iteration >= maxIters ||
+            (timed && Clock::now() > deadline) || interruptRequested()) {
             break;
         }
+        bound = std::min(bound == 0 ? 1 : 2 * bound, maxBound);
+        for (Var v = 1; v <= numVars(); ++v) touchVar(v);
     }
 
     if (!solver->simplify()) return false;

@@ -50,7 +50,8 @@ SolverStrategies::SolverStrategies()
       compress(250), reduceFirst(0), reduceInc(0), glueCore(2), glueMid(6), restartMargin(0.0),
       blockFactor(0.0), targetPhase(TargetPhase_t::no), rephaseInterval(0), walkEffort(0),
       vivifyInterval(0), vivifyEffort(0), tier1Idle(0), subsumeRecent(0), modeFirst(0),
-      modeGrowth(2.0), stableBase(1024), stableDecay(0.975), reuseTrail(false) {}
+      modeGrowth(2.0), stableBase(1024), stableDecay(0.975), reuseTrail(false), elimGrow(0),
+      elimGates(false) {}
 
 SolverStrategies::~SolverStrategies() {
     delete symTab;

@@ -127,6 +127,14 @@ const char* const kHelp =
     "        <n3>: Run for at most <n3> seconds              (-1=no time limit)\n"
     "        yes : Run to fixpoint, no cutoff and no time limit\n"
     "\n"
+    "  --elim-grow=<n>      : Grow the clause bound of --sat-prepro's variable elimination\n"
+    "      Default: no\n"
+    "      Valid:   <n> (>= 0), no\n"
+    "        After the fixpoint, rounds allow 1, 2, 4, ... up to <n> more\n"
+    "        resolvents than clauses per eliminated variable\n"
+    "  --elim-gates         : Resolve only gate with non-gate clauses in --sat-prepro's variable\n"
+    "      elimination when an AND gate or an equivalence defines the variable\n"
+    "\n"
     "\n"
     "Brelt - Search Options\n"
     "  --configuration=<arg>: Configure default search settings\n"
@@ -484,6 +492,8 @@ TEST(BreltOptionsMappers, WordOptions) {
         {"--tier1-idle=no", 0}, {"--tier1-idle=4", 4}, {"--tier1-idle=-2", -1}};
     const WordCase kSubsumeRecent[] = {
         {"--subsume-recent=no", 0}, {"--subsume-recent=20", 20}, {"--subsume-recent=x", -1}};
+    const WordCase kElimGrow[] = {
+        {"--elim-grow=no", 0}, {"--elim-grow=8", 8}, {"--elim-grow=-1", -1}};
     struct Family {
         const WordCase* first;
         const WordCase* last;
@@ -509,6 +519,8 @@ TEST(BreltOptionsMappers, WordOptions) {
          [](TestApp& a) { return int(a.strategies().tier1Idle); }, "tier1-idle"},
         {std::begin(kSubsumeRecent), std::end(kSubsumeRecent),
          [](TestApp& a) { return int(a.strategies().subsumeRecent); }, "subsume-recent"},
+        {std::begin(kElimGrow), std::end(kElimGrow),
+         [](TestApp& a) { return int(a.strategies().elimGrow); }, "elim-grow"},
     };
     for (const Family& f : kFamilies) {
         for (const WordCase* c = f.first; c != f.last; ++c) {
@@ -694,7 +706,7 @@ TEST(BreltOptionsMappers, SolverStrategies) {
         std::vector<std::string> args;
         int saveProgress;
         uint32 compress;
-        bool recursiveStr, randomWatches;
+        bool recursiveStr, randomWatches, elimGates = false;
     };
     const Case kCases[] = {
         {{"--save-progress"}, 1, 250, false, true},
@@ -705,6 +717,8 @@ TEST(BreltOptionsMappers, SolverStrategies) {
         {{"--recursive-str"}, 0, 250, true, true},
         {{"--rand-watches=no"}, 0, 250, false, false},
         {{"--rand-watches"}, 0, 250, false, true},
+        {{"--elim-gates"}, 0, 250, false, true, true},
+        {{"--elim-gates=no"}, 0, 250, false, true, false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(joined(c.args));
@@ -714,8 +728,9 @@ TEST(BreltOptionsMappers, SolverStrategies) {
         EXPECT_EQ(app.strategies().compress, c.compress);
         EXPECT_EQ(app.strategies().recursiveStr, c.recursiveStr);
         EXPECT_EQ(app.strategies().randomWatches, c.randomWatches);
+        EXPECT_EQ(app.strategies().elimGates, c.elimGates);
     }
-    expectRejected({"--save-progress=x", "--contraction=", "--contraction=many"});
+    expectRejected({"--save-progress=x", "--contraction=", "--contraction=many", "--elim-gates=x"});
 }
 
 TEST(BreltOptionsMappers, SearchModesAndTrailReuse) {

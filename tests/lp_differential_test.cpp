@@ -103,6 +103,7 @@ const OptionSet kOptionSets[] = {
      {"--vivify=1,1000", "--restarts=2", "--glue-reduce=2,1", "--glue-tiers=1,6",
       "--heuristic=vsids", "--solution-recording"}},
     {"Tier1Idle", {"--glue-reduce=2,1", "--glue-tiers=3,4", "--tier1-idle=1"}},
+    {"SatPreproElimGrowGates", {"--sat-prepro", "--elim-grow=8", "--elim-gates"}},
     {"SubsumeRecentRecording", {"--subsume-recent=20", "--solution-recording"}},
     {"Modes", {"--modes=5", "--stable-restarts=2"}},
     {"ModesReuseTrailVsids",

@@ -58,6 +58,8 @@ const OptionSet kOptionSets[] = {
     {"VivifyRecording", {"--vivify=1,1000", "--restarts=1,1", "--solution-recording"}},
     {"Tier1IdleVsids",
      {"--heuristic=vsids", "--glue-reduce=2,1", "--glue-tiers=3,4", "--tier1-idle=1"}},
+    {"SatPreproElimGrowGatesVsids",
+     {"--heuristic=vsids", "--sat-prepro", "--elim-grow=4", "--elim-gates"}},
     {"SubsumeRecentRecording", {"--subsume-recent=8", "--solution-recording"}},
     {"ModesVsids", {"--heuristic=vsids", "--modes=5", "--stable-restarts=2", "--stable-decay=0.6"}},
     {"ModesReuseTrailVmtf",

@@ -120,6 +120,36 @@ public:
     std::vector<std::vector<bool>> models;
 };
 
+// Keeps every model it is told about, as a bit mask.
+class ModelSet : public Enumerator::Report {
+public:
+    void reportModel(const Solver& s, const Enumerator&) override {
+        models.push_back(oracle::maskOf(oracle::modelOf(s)));
+    }
+    void reportSolution(const Solver&, const Enumerator&, bool) override {}
+    std::vector<uint64_t> models;
+};
+
+// A Prepro whose solver enumerates every model, all of them kept.
+struct EnumeratingPrepro : Prepro {
+    EnumeratingPrepro(const oracle::Cnf& f, int vars, const std::vector<Var>& frozen)
+        : Prepro(f, vars, frozen) {
+        BacktrackEnumerator* e = new BacktrackEnumerator();
+        e->setReport(&log);
+        params.setEnumerator(e);
+        e->init(s, 0);
+    }
+    // The models, sorted; call after finish.
+    std::vector<uint64_t> models() {
+        solve(s, params);
+        std::vector<uint64_t> got = log.models;
+        std::sort(got.begin(), got.end());
+        return got;
+    }
+    ModelSet log;
+    SolveParams params;
+};
+
 std::vector<Var> range(Var from, Var to) {
     std::vector<Var> out;
     for (Var v = from; v <= to; ++v) out.push_back(v);
@@ -174,6 +204,77 @@ TEST(SatEliteElimination, OccurrenceCutoffNeedsBothSignsAboveIt) {
         p.pre->maxOcc = c.maxOcc;
         ASSERT_TRUE(p.finish());
         EXPECT_EQ(p.s.eliminated(1), c.eliminated);
+    }
+}
+
+// x = 1 with `positives` clauses (1 k) and `negatives` clauses (-1 k), over
+// distinct frozen variables k: positives * negatives resolvents, none of
+// them tautological, against positives + negatives clauses.
+oracle::Cnf productFormula(int positives, int negatives) {
+    oracle::Cnf f;
+    for (int k = 0; k != positives + negatives; ++k) f.push_back({k < positives ? 1 : -1, k + 2});
+    return f;
+}
+
+TEST(SatEliteElimination, GrowingBoundRounds) {
+    // Rounds with bounds 1, 2, 4, ... up to elimGrow follow the fixpoint
+    // of bound 0; x needs a bound of positives * negatives minus its clauses.
+    struct Case {
+        int positives, negatives;
+        uint32 elimGrow;
+        bool eliminated;
+    };
+    const Case kCases[] = {{2, 3, 0, false}, {2, 3, 1, true},  {3, 3, 2, false}, {3, 3, 3, true},
+                           {3, 3, 4, true},  {3, 4, 4, false}, {3, 4, 5, true},  {2, 2, 0, true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.positives << "x" << c.negatives << " grow " << c.elimGrow);
+        const int vars = 1 + c.positives + c.negatives;
+        const oracle::Cnf f = productFormula(c.positives, c.negatives);
+        EnumeratingPrepro p(f, vars, range(2, vars));
+        p.s.strategies.elimGrow = c.elimGrow;
+        ASSERT_TRUE(p.finish());
+        EXPECT_EQ(p.s.eliminated(1), c.eliminated);
+        EXPECT_EQ(p.s.numConstraints(),
+                  uint32(c.eliminated ? c.positives * c.negatives : c.positives + c.negatives));
+        EXPECT_EQ(p.models(), oracle::allModels(f, vars));
+    }
+}
+
+TEST(SatEliteElimination, GateDefinitionsNeedOnlyGateTimesOtherResolvents) {
+    // x = 1 is defined over frozen 2 and 3 and occurs in the other clauses
+    // (1 4) (1 5) (-1 6) (-1 7). With the gate, the resolvents of its
+    // clauses with the others suffice; without it, the other clauses also
+    // resolve with each other and there are too many resolvents.
+    const oracle::Cnf others = {{1, 4}, {1, 5}, {-1, 6}, {-1, 7}};
+    struct Case {
+        const char* name;
+        oracle::Cnf definition;
+        bool gates;
+        uint32 clausesAfter; // 0: x is kept
+    };
+    const Case kCases[] = {
+        // x <-> 2 & 3: (-2 -3 6) (-2 -3 7) (2 4) (3 4) (2 5) (3 5).
+        {"and", {{-1, 2}, {-1, 3}, {1, -2, -3}}, true, 6},
+        {"and", {{-1, 2}, {-1, 3}, {1, -2, -3}}, false, 0},
+        // ~x <-> 2 & 3: the gate clauses hold the other sign of x.
+        {"negated and", {{1, 2}, {1, 3}, {-1, -2, -3}}, true, 6},
+        // x <-> 2: (-2 6) (-2 7) (2 4) (2 5).
+        {"equivalence", {{-1, 2}, {1, -2}}, true, 4},
+        {"equivalence", {{-1, 2}, {1, -2}}, false, 0},
+        // (-1 3) is missing, so 1 is no gate output and stays.
+        {"no gate", {{-1, 2}, {1, -2, -3}}, true, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.name << (c.gates ? " with gates" : ""));
+        oracle::Cnf f = c.definition;
+        f.insert(f.end(), others.begin(), others.end());
+        EnumeratingPrepro p(f, 7, range(2, 7));
+        p.s.strategies.elimGates = c.gates;
+        ASSERT_TRUE(p.finish());
+        EXPECT_EQ(p.s.eliminated(1), c.clausesAfter != 0);
+        EXPECT_EQ(p.s.numConstraints(), c.clausesAfter != 0 ? c.clausesAfter : uint32(f.size()));
+        EXPECT_EQ(p.models(), oracle::allModels(f, 7));
     }
 }
 
@@ -407,19 +508,24 @@ TEST(SatEliteExtension, DependentVariableFollowsTheLaterOne) {
 // ---------------------------------------------------------------------------
 // Randomized checks against brute force
 
-class ModelSet : public Enumerator::Report {
-public:
-    void reportModel(const Solver& s, const Enumerator&) override {
-        models.push_back(oracle::maskOf(oracle::modelOf(s)));
-    }
-    void reportSolution(const Solver&, const Enumerator&, bool) override {}
-    std::vector<uint64_t> models;
-};
-
 struct Limits {
-    uint32 maxIters, maxOcc;
+    uint32 maxIters, maxOcc, elimGrow;
+    bool elimGates;
+    void apply(Prepro& p) const {
+        p.pre->maxIters = maxIters;
+        p.pre->maxOcc = maxOcc;
+        p.s.strategies.elimGrow = elimGrow;
+        p.s.strategies.elimGates = elimGates;
+    }
 };
-const Limits kLimits[] = {{UINT32_MAX, UINT32_MAX}, {1, UINT32_MAX}, {UINT32_MAX, 2}, {2, 0}};
+const Limits kLimits[] = {{UINT32_MAX, UINT32_MAX, 0, false},
+                          {1, UINT32_MAX, 0, false},
+                          {UINT32_MAX, 2, 0, false},
+                          {2, 0, 0, false},
+                          {UINT32_MAX, UINT32_MAX, 8, false},
+                          {UINT32_MAX, UINT32_MAX, 0, true},
+                          {3, 4, 16, true}};
+const uint32 kNumLimits = sizeof(kLimits) / sizeof(kLimits[0]);
 
 TEST(SatEliteRandom, ModelsSatisfyTheOriginalFormula) {
     oracle::Rng rng(1234);
@@ -437,8 +543,7 @@ TEST(SatEliteRandom, ModelsSatisfyTheOriginalFormula) {
         const bool isSat = !oracle::allModels(f, vars).empty();
         SCOPED_TRACE(oracle::toDimacs(f, vars));
         Prepro p(f, vars, frozen);
-        p.pre->maxIters = kLimits[i % 4].maxIters;
-        p.pre->maxOcc = kLimits[i % 4].maxOcc;
+        kLimits[i % kNumLimits].apply(p);
         SolveParams params;
         OneModelLog log;
         params.enumerator->setReport(&log);
@@ -471,8 +576,7 @@ TEST(SatEliteRandom, EveryModelExactlyOnce) {
         for (bool record : {false, true}) {
             SCOPED_TRACE(oracle::toDimacs(f, vars) + (record ? "record" : "backtrack"));
             Prepro p(f, vars);
-            p.pre->maxIters = kLimits[i % 4].maxIters;
-            p.pre->maxOcc = kLimits[i % 4].maxOcc;
+            kLimits[i % kNumLimits].apply(p);
             ModelSet log;
             SolveParams params;
             ModelEnumerator* e = record ? static_cast<ModelEnumerator*>(new RecordEnumerator())
