@@ -44,7 +44,8 @@ protected:
 // distribution when this does not increase the number of clauses. With the
 // solver's elimGrow > 0, rounds that allow a growing number of extra clauses
 // per elimination follow that fixpoint; with its elimGates, a variable
-// defined by an AND gate or an equivalence needs fewer resolvents.
+// defined by an AND gate or an equivalence needs fewer resolvents. Such
+// eliminations make no resolvent longer than maxGrownResolvent literals.
 //
 // An eliminated variable keeps the clauses it was removed with; extendModel
 // gives it a value in every model and, when no removed clause forces it,
@@ -165,12 +166,13 @@ private:
     bool stampCandidates(const Clause& c, Var rarest);
     bool strengthenClause(uint32 id, Literal p);
     std::pair<uint32, uint32> findGate(ClauseList& xs, ClauseList& nxs, Literal x);
+    bool collectResolvents(Var v, std::pair<uint32, uint32> gate, uint32 limit, uint32 maxLength);
     bool eliminateVar(Var v, uint32 bound);
     bool addResolvent(const Clause& c1, const Clause& c2, Var v);
     bool subsumed(LitVec& r);
     uint32 freeClauseId();
     Literal subsumes(const Clause& c, const Clause& other, Literal res);
-    bool trivialResolvent(const Clause& c, Var v) const;
+    uint32 addedLiterals(const Clause& c, Var v) const;
 
     bool mayBeInHeap(Var v) const;
     void touchVar(Var v);
@@ -184,6 +186,9 @@ private:
     void mark(Literal p) { occurs[p.var()].marks |= 1u << p.sign(); }
     void unmark(Var v) { occurs[v].marks = 0; }
 
+    // Longest resolvent of an elimination that the bound-0 fixpoint without
+    // gates would not make.
+    static const uint32 maxGrownResolvent = 20;
     bool elimPure;
     OccurList* occurs; // one per variable 0..numVars, only during preprocess
     ElimList* elimList;

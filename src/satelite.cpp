@@ -409,13 +409,17 @@ bool SatElite::stampCandidates(const Clause& c, Var rarest) {
 // Variable elimination
 // ---------------------------------------------------------------------------
 
-// Is the resolvent of the marked clause and c on v a tautology? Some literal
-// of c other than v's occurs negated among the marked literals.
-bool SatElite::trivialResolvent(const Clause& c, Var v) const {
+// The number of literals of c other than v's that the resolvent of the
+// marked clause and c on v adds to the marked ones, or UINT32_MAX if the
+// resolvent is a tautology (some such literal occurs negated among them).
+uint32 SatElite::addedLiterals(const Clause& c, Var v) const {
+    uint32 n = 0;
     for (const Literal q : c) {
-        if (q.var() != v && marked(~q)) return true;
+        if (q.var() == v || marked(q)) continue;
+        if (marked(~q)) return UINT32_MAX;
+        ++n;
     }
-    return false;
+    return n;
 }
 
 // Looks for an AND gate x <-> a1 & ... & ak that defines x = v (or x = ~v,
@@ -453,12 +457,43 @@ std::pair<uint32, uint32> SatElite::findGate(ClauseList& xs, ClauseList& nxs, Li
     return {1, k};
 }
 
+// Collects in resolvents the pairs of posClauses and negClauses whose
+// resolvent on v is no tautology, skipping the pairs of two gate clauses
+// and of two other clauses when gate names gate clauses at the front of
+// both lists. False, with resolvents incomplete, if there are more than
+// limit pairs or a resolvent is longer than maxLength.
+bool SatElite::collectResolvents(Var v, std::pair<uint32, uint32> gate, uint32 limit,
+                                 uint32 maxLength) {
+    const bool gated = gate.first != 0;
+    resolvents.clear();
+    bool ok = true;
+    for (uint32 pi = 0; ok && pi != posClauses.size(); ++pi) {
+        Clause* pc = posClauses[pi];
+        for (const Literal p : *pc) mark(p);
+        for (uint32 ni = 0; ni != negClauses.size(); ++ni) {
+            Clause* nc = negClauses[ni];
+            if (gated && (pi < gate.first) == (ni < gate.second)) continue;
+            const uint32 added = addedLiterals(*nc, v);
+            if (added == UINT32_MAX) continue;
+            ok = resolvents.size() / 2 < limit && pc->size() - 1 + added <= maxLength;
+            if (!ok) break;
+            resolvents.push_back(pc);
+            resolvents.push_back(nc);
+        }
+        for (const Literal p : *pc) unmark(p.var());
+    }
+    return ok;
+}
+
 // Replaces the clauses of v by their non-tautological resolvents, unless
-// there would be more of those than clauses of v plus bound. If v is
-// defined by a gate (and gates are on), only resolvents of a gate clause
-// with a clause outside the gate are needed: those of two gate clauses are
-// tautologies, those of two other clauses follow from the rest. False only
-// on a conflict.
+// there would be more of those than clauses of v. Failing that, a round's
+// bound allows that many more resolvents, and an AND gate or equivalence
+// that defines v (with gates on) needs only the resolvents of a gate clause
+// with a clause outside the gate: those of two gate clauses are
+// tautologies, those of two other clauses follow from the rest. These
+// extra eliminations make no resolvent longer than maxGrownResolvent, so
+// neither option loses an elimination of the plain rule. False only on a
+// conflict.
 bool SatElite::eliminateVar(Var v, uint32 bound) {
     if (solver->value(v) != value_free) return true;
     OccurList& ol = occurs[v];
@@ -477,32 +512,19 @@ bool SatElite::eliminateVar(Var v, uint32 bound) {
     }
     ol.refs.resize(j);
     ol.dirty = ol.lazy = 0;
-    resolvents.clear();
-    std::pair<uint32, uint32> gate(0, 0); // gate clauses among posClauses, negClauses
-    if (solver->strategies.elimGates) {
-        gate = findGate(posClauses, negClauses, posLit(v));
+    const uint32 numClauses = numPos + numNeg;
+    const std::pair<uint32, uint32> plain(0, 0);
+    bool ok = collectResolvents(v, plain, numClauses, UINT32_MAX);
+    if (!ok && solver->strategies.elimGates) {
+        std::pair<uint32, uint32> gate = findGate(posClauses, negClauses, posLit(v));
         if (gate.first == 0) {
             const std::pair<uint32, uint32> g = findGate(negClauses, posClauses, negLit(v));
             gate = {g.second, g.first};
         }
+        ok = gate.first != 0 && collectResolvents(v, gate, numClauses + bound, maxGrownResolvent);
     }
-    const bool gated = gate.first != 0;
-    const uint32 limit = numPos + numNeg + bound;
-    uint32 count = 0;
-    for (uint32 pi = 0; pi != posClauses.size(); ++pi) {
-        Clause* pc = posClauses[pi];
-        for (const Literal p : *pc) mark(p);
-        for (uint32 ni = 0; ni != negClauses.size(); ++ni) {
-            Clause* nc = negClauses[ni];
-            if (gated && (pi < gate.first) == (ni < gate.second)) continue;
-            if (trivialResolvent(*nc, v)) continue;
-            if (++count > limit) break;
-            resolvents.push_back(pc);
-            resolvents.push_back(nc);
-        }
-        for (const Literal p : *pc) unmark(p.var());
-        if (count > limit) return true;
-    }
+    if (!ok && bound != 0) ok = collectResolvents(v, plain, numClauses + bound, maxGrownResolvent);
+    if (!ok) return true;
     solver->eliminate(v, true);
     Clause** removed = new Clause*[ol.refs.size() + 1];
     uint32 k = 0;

@@ -130,6 +130,12 @@ public:
     std::vector<uint64_t> models;
 };
 
+std::vector<int> seq(int from, int to) {
+    std::vector<int> out;
+    for (int x = from; x <= to; ++x) out.push_back(x);
+    return out;
+}
+
 // A Prepro whose solver enumerates every model, all of them kept.
 struct EnumeratingPrepro : Prepro {
     EnumeratingPrepro(const oracle::Cnf& f, int vars, const std::vector<Var>& frozen)
@@ -278,6 +284,53 @@ TEST(SatEliteElimination, GateDefinitionsNeedOnlyGateTimesOtherResolvents) {
     }
 }
 
+// The clause (-1 from ... to).
+std::vector<int> longNegative(int from, int to) {
+    std::vector<int> c = seq(from, to);
+    c.insert(c.begin(), -1);
+    return c;
+}
+
+TEST(SatEliteElimination, ExtraEliminationsKeepResolventsShort) {
+    // An elimination that only a round's bound or a gate allows makes no
+    // resolvent longer than 20 literals; one the plain rule allows is made
+    // whatever the length. Every variable but 1 is frozen.
+    struct Case {
+        const char* name;
+        oracle::Cnf f;
+        bool gates;
+        uint32 elimGrow;
+        bool eliminated;
+    };
+    const Case kCases[] = {
+        // Plain rule: one resolvent (-2 3 ... 22) for three clauses.
+        {"plain", {{-1, 2}, {1, -2}, longNegative(3, 22)}, true, 8, true},
+        // x <-> 2 & 3: the gate resolvent (-2 -3 7 ... 25) has 21 literals,
+        // (-2 -3 7 ... 24) 20.
+        {"gate 21",
+         {{-1, 2}, {-1, 3}, {1, -2, -3}, {1, 4}, {1, 5}, {-1, 6}, longNegative(7, 25)},
+         true,
+         0,
+         false},
+        {"gate 20",
+         {{-1, 2}, {-1, 3}, {1, -2, -3}, {1, 4}, {1, 5}, {-1, 6}, longNegative(7, 24)},
+         true,
+         0,
+         true},
+        // Six resolvents for five clauses, the longest (2 6 ... 25) or (2 6 ... 24).
+        {"round 21", {{1, 2}, {1, 3}, {-1, 4}, {-1, 5}, longNegative(6, 25)}, false, 1, false},
+        {"round 20", {{1, 2}, {1, 3}, {-1, 4}, {-1, 5}, longNegative(6, 24)}, false, 1, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Prepro p(c.f, 25, range(2, 25));
+        p.s.strategies.elimGates = c.gates;
+        p.s.strategies.elimGrow = c.elimGrow;
+        ASSERT_TRUE(p.finish());
+        EXPECT_EQ(p.s.eliminated(1), c.eliminated);
+    }
+}
+
 TEST(SatEliteElimination, PureVariablesOnlyWithoutEnumeration) {
     for (bool enumerate : {false, true}) {
         SCOPED_TRACE(enumerate);
@@ -313,12 +366,6 @@ TEST(SatEliteSimplification, StrengthenedBinaryBecomesFact) {
     // 1 satisfies (1 2); (-1 2 3 4) loses -1 and is subsumed by nothing.
     EXPECT_EQ(p.s.numConstraints(), 1u);
     EXPECT_FALSE(p.s.isTrue(lit(2)));
-}
-
-std::vector<int> seq(int from, int to) {
-    std::vector<int> out;
-    for (int x = from; x <= to; ++x) out.push_back(x);
-    return out;
 }
 
 TEST(SatEliteSimplification, SubsumedAndStrengthenedClauses) {
