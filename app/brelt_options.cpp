@@ -466,11 +466,13 @@ void GeneralOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidd
         "      Default: no\n"
         "      Valid:   <n> (>= 0), no\n"
         "        After the fixpoint, rounds allow 1, 2, 4, ... up to <n> more\n"
-        "        resolvents than clauses per eliminated variable",
+        "        resolvents than clauses per eliminated variable, each of at\n"
+        "        most 20 literals",
         "<n>");
     add("elim-gates", po::bool_switch(&strategies.strategies->elimGates),
         "Resolve only gate with non-gate clauses in --sat-prepro's variable\n"
-        "      elimination when an AND gate or an equivalence defines the variable\n");
+        "      elimination when an AND gate or an equivalence defines the variable\n"
+        "        (resolvents of at most 20 literals)\n");
     visible.addOptions(general);
     hidden.addOptions()("project-opt", po::value<int>(&e.projectOpts),
                         "Additional options for projection as octal digit\n", "<arg>");

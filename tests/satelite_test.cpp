@@ -225,20 +225,25 @@ oracle::Cnf productFormula(int positives, int negatives) {
 TEST(SatEliteElimination, GrowingBoundRounds) {
     // Rounds with bounds 1, 2, 4, ... up to elimGrow follow the fixpoint
     // of bound 0; x needs a bound of positives * negatives minus its clauses.
+    // A round is an iteration: none starts once the iterations are used up.
     struct Case {
         int positives, negatives;
         uint32 elimGrow;
         bool eliminated;
+        uint32 maxIters = UINT32_MAX;
     };
-    const Case kCases[] = {{2, 3, 0, false}, {2, 3, 1, true},  {3, 3, 2, false}, {3, 3, 3, true},
-                           {3, 3, 4, true},  {3, 4, 4, false}, {3, 4, 5, true},  {2, 2, 0, true}};
+    const Case kCases[] = {{2, 3, 0, false},   {2, 3, 1, true},    {3, 3, 2, false},
+                           {3, 3, 3, true},    {3, 3, 4, true},    {3, 4, 4, false},
+                           {3, 4, 5, true},    {2, 2, 0, true},    {2, 3, 1, false, 1},
+                           {2, 3, 1, true, 2}, {3, 3, 4, false, 3}};
     for (const Case& c : kCases) {
-        SCOPED_TRACE(testing::Message()
-                     << c.positives << "x" << c.negatives << " grow " << c.elimGrow);
+        SCOPED_TRACE(testing::Message() << c.positives << "x" << c.negatives << " grow "
+                                        << c.elimGrow << " iterations " << c.maxIters);
         const int vars = 1 + c.positives + c.negatives;
         const oracle::Cnf f = productFormula(c.positives, c.negatives);
         EnumeratingPrepro p(f, vars, range(2, vars));
         p.s.strategies.elimGrow = c.elimGrow;
+        p.pre->maxIters = c.maxIters;
         ASSERT_TRUE(p.finish());
         EXPECT_EQ(p.s.eliminated(1), c.eliminated);
         EXPECT_EQ(p.s.numConstraints(),
