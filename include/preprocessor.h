@@ -6,6 +6,7 @@
 
 #include "program_builder.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 namespace Brelt {
@@ -29,6 +30,7 @@ namespace Brelt {
 class Preprocessor {
 public:
     Preprocessor(ProgramBuilder& prg, bool backprop);
+    ~Preprocessor();
     Preprocessor(const Preprocessor&) = delete;
     Preprocessor& operator=(const Preprocessor&) = delete;
 
@@ -74,6 +76,12 @@ private:
     bool reclassify(Var a);
     void makeBasic(PrgBodyNode& b);
     void removePred(Var a, uint32 bodyId);
+    // The bodies of a's rules, after the removals that wait for a.
+    NodeList& preds(Var a);
+    void flushPreds(Var a);
+    void flushAllPreds();
+    uint8& atomPending(Var a);
+    bool isPending(uint32 bodyId) const;
 #ifndef NDEBUG
     // Each body with a variable is in the preds of each of its heads, and
     // each pred of an atom has the atom as head, through the representatives.
@@ -92,6 +100,11 @@ private:
     uint32 maxPass_;
     bool ok_;
     bool backprop_;
+
+    // Removals from preds that wait until the list is read (removePred).
+    std::unordered_map<Var, VarVec> pendingPreds_; // per atom: bodies to remove
+    vek_lib::pod_vector<uint8> atomPending_;       // per atom: 1 if it has bodies there
+    vek_lib::pod_vector<uint32> bodyPending_;      // per body: how many atoms wait for it
 };
 
 } // namespace Brelt

@@ -67,14 +67,59 @@ uint32 Preprocessor::bodyRep(uint32 id) {
     return id;
 }
 
-// Every occurrence: two rules with the same body and head add the pair
-// twice, and the entry of a body merged into bodyId stands for bodyId, whose
-// heads it handed over.
+Preprocessor::~Preprocessor() { flushAllPreds(); }
+
+// Removes every occurrence: two rules with the same body and head add the
+// pair twice, and the entry of a body merged into bodyId stands for bodyId,
+// whose heads it handed over. A body that is no representative has no
+// entries of its own. Removing at once would scan a's list once per body
+// that leaves it, quadratic in an atom with many rules whose bodies turn
+// false one by one; the removals wait instead until a's list is read, and
+// are then done in one scan.
 void Preprocessor::removePred(Var a, uint32 bodyId) {
+    if (body(bodyId).eq()) return;
+    VarVec& pending = pendingPreds_[a];
+    if (pending.empty()) atomPending(a) = 1;
+    pending.push_back(bodyId);
+    if (bodyId >= bodyPending_.size()) bodyPending_.resize(prg_.numBodies(), 0);
+    ++bodyPending_[bodyId];
+}
+
+// The waiting removals name representatives, and an entry goes when its
+// representative is named. Only merging bodies changes representatives:
+// mergeBodies flushes every list first when it touches a named body.
+void Preprocessor::flushPreds(Var a) {
+    atomPending(a) = 0;
+    const auto it = pendingPreds_.find(a);
+    if (it == pendingPreds_.end()) return;
+    VarVec& gone = it->second;
+    for (uint32 b : gone) --bodyPending_[b];
+    std::sort(gone.begin(), gone.end());
     NodeList& preds = atom(a).preds;
-    preds.erase(
-        std::remove_if(preds.begin(), preds.end(), [&](uint32 b) { return bodyRep(b) == bodyId; }),
-        preds.end());
+    preds.erase(std::remove_if(preds.begin(), preds.end(),
+                               [&](uint32 b) {
+                                   return std::binary_search(gone.begin(), gone.end(), bodyRep(b));
+                               }),
+                preds.end());
+    pendingPreds_.erase(it);
+}
+
+void Preprocessor::flushAllPreds() {
+    while (!pendingPreds_.empty()) flushPreds(pendingPreds_.begin()->first);
+}
+
+bool Preprocessor::isPending(uint32 bodyId) const {
+    return bodyId < bodyPending_.size() && bodyPending_[bodyId] != 0;
+}
+
+uint8& Preprocessor::atomPending(Var a) {
+    if (a >= atomPending_.size()) atomPending_.resize(prg_.numAtoms(), 0);
+    return atomPending_[a];
+}
+
+NodeList& Preprocessor::preds(Var a) {
+    if (a < atomPending_.size() && atomPending_[a] != 0) flushPreds(a);
+    return atom(a).preds;
 }
 
 // The body takes no part in the program any more: its heads lose it as a
@@ -107,7 +152,7 @@ bool Preprocessor::applyCompute(uint32 from, bool markBodies) {
         }
         if (!atom(a).setValue(value_false)) return false;
         NodeList preds;
-        preds.swap(atom(a).preds);
+        preds.swap(this->preds(a));
         for (uint32 id : preds) {
             PrgBodyNode& b = body(id);
             if (b.type() == PrgBodyNode::choiceBody) {
@@ -139,7 +184,7 @@ void Preprocessor::updatePreviouslyDefinedAtoms(bool eqForm) {
         PrgAtomNode& x = atom(a);
         const ValueRep v = atom(rep(a)).value();
         const bool decided = v == value_true || v == value_false;
-        if (!eqForm) x.preds.clear();
+        if (!eqForm) preds(a).clear();
         for (uint32 d : x.posDep) {
             PrgBodyNode& b = body(d);
             if (eqForm) {
@@ -179,16 +224,17 @@ bool Preprocessor::preprocessSimple() {
         for (Var h : b.heads) {
             PrgAtomNode& a = atom(h);
             if (h >= start && !a.hasVar()) {
-                a.preds.clear();
+                preds(h).clear();
                 a.setLiteral(posLit(prg_.vars_.add(Var_t::atomVar)));
                 for (uint32 d : a.posDep) {
                     PrgBodyNode& x = body(d);
                     if (!x.isSupported() && x.onPosPredSupported(h)) supp.push_back(d);
                 }
             }
-            a.preds.push_back(id);
+            preds(h).push_back(id);
         }
     }
+    flushAllPreds();
     return true;
 }
 
@@ -219,6 +265,7 @@ bool Preprocessor::preprocessEq(uint32 maxPass) {
         for (PrgBodyNode* b : p.bodies_) b->clearLiteral();
         if (!classifyProgram(stop)) return false;
     } while (stop != p.numAtoms());
+    flushAllPreds();
     assert(predsMirrorHeads());
     for (MinimizeRule* m = p.minimize_.get(); m; m = m->next.get()) {
         for (WeightLiteral& x : m->lits) x.lit = Literal(rep(x.lit.var()), x.lit.sign());
@@ -239,7 +286,7 @@ bool Preprocessor::predsMirrorHeads() {
     }
     for (Var a = 1; a != prg_.numAtoms(); ++a) {
         if (atom(a).eq() || !atom(a).hasVar()) continue;
-        for (uint32 id : atom(a).preds) {
+        for (uint32 id : preds(a)) {
             if (body(bodyRep(id)).hasVar()) fromPreds.push_back(Edge(a, bodyRep(id)));
         }
     }
@@ -344,9 +391,8 @@ uint32 Preprocessor::addBodyVar(uint32 id) {
     b.setLiteral(x);
     const uint32 e = x.var() != sentVar ? litEntry(x) : noAtom;
     const Var a = !g.sign() ? rep(g.var()) : (e < noAtom ? Var(e >> 1) : Var(0));
-    if (a != 0 && atom(a).preds.size() == 1 && atom(a).preds[0] != id &&
-        allowMerge(id, atom(a).preds[0])) {
-        const uint32 other = atom(a).preds[0];
+    if (a != 0 && preds(a).size() == 1 && preds(a)[0] != id && allowMerge(id, preds(a)[0])) {
+        const uint32 other = preds(a)[0];
         mergeBodies(id, other);
         return other;
     }
@@ -411,6 +457,7 @@ bool Preprocessor::equalBodies(const PrgBodyNode& a, const PrgBodyNode& b) {
 
 // Body id becomes an alias of body eqId.
 void Preprocessor::mergeBodies(uint32 id, uint32 eqId) {
+    if (isPending(id) || isPending(eqId)) flushAllPreds();
     PrgBodyNode& b = body(id);
     PrgBodyNode& e = body(eqId);
     b.setEq(true);
@@ -447,7 +494,7 @@ Var Preprocessor::addAtomVar(Var id, uint32 bodyId) {
     PrgBodyNode& b = body(bodyId);
     PrgAtomNode& a = atom(id);
     if ((st & reachedBit) != 0) {
-        if (b.hasVar() && (litEntry(b.literal()) & bodyUseBit) != 0 && a.preds.size() > 1) {
+        if (b.hasVar() && (litEntry(b.literal()) & bodyUseBit) != 0 && preds(id).size() > 1) {
             st |= recheckBit;
         }
         return rep(id);
@@ -460,7 +507,7 @@ Var Preprocessor::addAtomVar(Var id, uint32 bodyId) {
     }
     const bool bodyTrue = b.value() == value_true;
     const bool choice = b.type() == PrgBodyNode::choiceBody;
-    if (choice || (!bodyTrue && a.preds.size() > 1)) {
+    if (choice || (!bodyTrue && preds(id).size() > 1)) {
         a.setLiteral(posLit(prg_.vars_.add(Var_t::atomVar)));
         st |= ownVarBit;
     } else {
@@ -617,11 +664,11 @@ bool Preprocessor::simplifyClassifiedProgram(uint32& stop) {
             if ((st & recheckBit) != 0 && !simplifyBodies(a)) return false;
             if (backprop_ && !last) {
                 const uint32 before = p.compute_.size();
-                if (at.value() == value_false && at.preds.empty()) {
+                if (at.value() == value_false && preds(a).empty()) {
                     p.compute_.push_back(negLit(a));
-                } else if (at.value() == value_weak_true && at.preds.size() == 1) {
-                    PrgBodyNode& b = body(at.preds[0]);
-                    if (!b.setValue(value_weak_true) || !backpropagate(at.preds[0])) return false;
+                } else if (at.value() == value_weak_true && preds(a).size() == 1) {
+                    PrgBodyNode& b = body(preds(a)[0]);
+                    if (!b.setValue(value_weak_true) || !backpropagate(preds(a)[0])) return false;
                 }
                 if (p.compute_.size() != before) stop = std::min(stop, a);
             }
@@ -636,9 +683,9 @@ bool Preprocessor::simplifyClassifiedProgram(uint32& stop) {
 // single body whose literal it does not share, or none at all.
 bool Preprocessor::reclassify(Var a) {
     const PrgAtomNode& at = atom(a);
-    if (at.preds.empty()) return at.value() != value_false;
-    if (at.preds.size() != 1) return false;
-    const PrgBodyNode& b = body(at.preds[0]);
+    if (preds(a).empty()) return at.value() != value_false;
+    if (preds(a).size() != 1) return false;
+    const PrgBodyNode& b = body(preds(a)[0]);
     return b.type() != PrgBodyNode::choiceBody && b.hasVar() && b.literal() != at.literal();
 }
 
@@ -796,7 +843,7 @@ bool Preprocessor::simplifyHeads(uint32 id) {
             // h the body reads h :- h and supports nothing, and counting it
             // would void h's own support clause.
             if (b.hasVar() && b.literal() == atom(h).literal()) continue;
-            atom(h).preds.push_back(id);
+            preds(h).push_back(id);
             nodeState_[h] |= recheckBit;
         }
         rs.set(h, RuleState::headFlag);
@@ -824,7 +871,7 @@ bool Preprocessor::simplifyHeads(uint32 id) {
 // merged body is replaced by the body it was merged into). False if a must
 // be true but has no rule left.
 bool Preprocessor::simplifyBodies(Var a) {
-    NodeList& preds = atom(a).preds;
+    NodeList& preds = this->preds(a);
     uint32 j = 0;
     for (uint32 i = 0; i != preds.size(); ++i) {
         const uint32 id = bodyRep(preds[i]);
