@@ -8,6 +8,8 @@
 
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace Brelt {
 
@@ -54,6 +56,8 @@ private:
     bool isLastPass() const { return pass_ == maxPass_; }
 
     bool applyCompute(uint32 from, bool markBodies);
+    bool applyComputeLits(uint32 from, bool markBodies);
+    void dropChoiceHeads();
     void updatePreviouslyDefinedAtoms(bool eqForm);
     bool classifyProgram(uint32& stop);
     bool simplifyClassifiedProgram(uint32& stop);
@@ -105,6 +109,8 @@ private:
     std::unordered_map<Var, VarVec> pendingPreds_; // per atom: bodies to remove
     vek_lib::pod_vector<uint8> atomPending_;       // per atom: 1 if it has bodies there
     vek_lib::pod_vector<uint32> bodyPending_;      // per body: how many atoms wait for it
+    // (choice body, head) pairs whose head the compute statement made false.
+    std::vector<std::pair<uint32, Var>> choiceDrops_;
 };
 
 } // namespace Brelt

@@ -140,6 +140,13 @@ void Preprocessor::dropHeads(uint32 id) {
 // false stops being a head, and its basic bodies become false; an atom that
 // must be true becomes weakly true.
 bool Preprocessor::applyCompute(uint32 from, bool markBodies) {
+    choiceDrops_.clear();
+    const bool ok = applyComputeLits(from, markBodies);
+    dropChoiceHeads();
+    return ok;
+}
+
+bool Preprocessor::applyComputeLits(uint32 from, bool markBodies) {
     for (uint32 i = from; i < prg_.compute_.size(); ++i) {
         const Literal p = prg_.compute_[i];
         const Var a = rep(p.var());
@@ -156,9 +163,7 @@ bool Preprocessor::applyCompute(uint32 from, bool markBodies) {
         for (uint32 id : preds) {
             PrgBodyNode& b = body(id);
             if (b.type() == PrgBodyNode::choiceBody) {
-                // A choice rule may leave its head false.
-                b.heads.erase(std::remove(b.heads.begin(), b.heads.end(), a), b.heads.end());
-                if (b.heads.empty() && b.value() != value_false) b.setIgnore(true);
+                choiceDrops_.push_back(std::make_pair(id, a));
             } else {
                 if (!b.setValue(value_false)) return false;
                 for (Var h : b.heads) {
@@ -169,6 +174,29 @@ bool Preprocessor::applyCompute(uint32 from, bool markBodies) {
         }
     }
     return true;
+}
+
+// A choice rule may leave its head false: such heads leave their choice
+// bodies, each body in one scan. Erasing them one by one would be quadratic
+// in a choice over many atoms that the compute statement makes false.
+void Preprocessor::dropChoiceHeads() {
+    std::sort(choiceDrops_.begin(), choiceDrops_.end());
+    for (uint32 i = 0, n = static_cast<uint32>(choiceDrops_.size()); i != n;) {
+        const uint32 id = choiceDrops_[i].first;
+        uint32 end = i;
+        while (end != n && choiceDrops_[end].first == id) ++end;
+        const auto first = choiceDrops_.begin() + i, last = choiceDrops_.begin() + end;
+        PrgBodyNode& b = body(id);
+        b.heads.erase(std::remove_if(b.heads.begin(), b.heads.end(),
+                                     [&](Var h) {
+                                         return std::binary_search(first, last,
+                                                                   std::make_pair(id, h));
+                                     }),
+                      b.heads.end());
+        if (b.heads.empty() && b.value() != value_false) b.setIgnore(true);
+        i = end;
+    }
+    choiceDrops_.clear();
 }
 
 // ---------------------------------------------------------------------------
