@@ -99,7 +99,7 @@ private:
     vek_lib::pod_vector<uint32> varPos_;    // scratch of simplifyBody, one entry per variable
     WeightLitVec goals_;                    // scratch of simplifyBody
     std::unordered_set<uint64> listed_;     // (list, body) pairs of the long lists of addDep
-    Var falseVar_;                          // shared by false bodies with backpropagation
+    Var falseVar_;                          // shared by the false bodies
     uint32 pass_;
     uint32 maxPass_;
     bool ok_;

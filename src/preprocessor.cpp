@@ -54,8 +54,12 @@ uint32& Preprocessor::litEntry(Literal p) {
     return litToAtom_[p.index()];
 }
 
+// The false bodies share one variable, which the translation fixes: what
+// they forbid is a clause over their goals, and a variable each would cost
+// the solver memory and time for nothing (a program of integrity
+// constraints would have a variable per constraint).
 Literal Preprocessor::newBodyLit(const PrgBodyNode& b) {
-    if (backprop_ && b.value() == value_false) {
+    if (b.value() == value_false) {
         if (falseVar_ == 0) falseVar_ = prg_.vars_.add(Var_t::bodyVar);
         return posLit(falseVar_);
     }

@@ -71,10 +71,12 @@ bool PrgBodyNode::toConstraint(Solver& s, ClauseCreator& cc, ProgramBuilder& prg
 
 // b is equivalent to the conjunction of the goals: (~b, li) for each goal and
 // (b, ~l1, ..., ~ln). A goal equal to b makes the long clause a tautology.
+// A false body is fixed already, which satisfies the binary clauses: of an
+// integrity constraint only the clause (~l1, ..., ~ln) remains.
 bool PrgBodyNode::addPredecessorClauses(Solver& s, ClauseCreator& cc, ProgramBuilder& prg) {
     const Literal b = literal();
     bool tautology = false;
-    for (uint32 i = 0; i != size(); ++i) {
+    for (uint32 i = 0; i != size() && value() != value_false; ++i) {
         const Literal li = prg.goalLiteral(goal(i));
         if (li == b) {
             tautology = true;

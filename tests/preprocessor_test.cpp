@@ -261,3 +261,33 @@ TEST(PreprocessorEq, MergedAtomKeepsTheSupportOfItsRepresentative) {
         EXPECT_TRUE(s.isFalse(atomC));
     }
 }
+
+TEST(PreprocessorEq, FalseBodiesShareOneFixedVariable) {
+    // {a, b, c}. :- a, b. :- b, c. :- a, c. :- not a, not b, not c.
+    // Exactly one of a, b, c; the constraints need no variable each.
+    const char* text = "3 3 1 2 3 0 0\n1 4 2 0 1 2\n1 4 2 0 2 3\n1 4 2 0 1 3\n1 4 3 3 1 2 3\n"
+                       "0\n0\nB+\n0\nB-\n4\n0\n1\n";
+    for (const Config& c : kConfigs) {
+        SCOPED_TRACE(c.eq);
+        AtomIndex index;
+        ProgramBuilder b;
+        Solver s;
+        ASSERT_TRUE(prepare(b, index, s, text, c));
+        ASSERT_TRUE(s.endAddConstraints());
+        // a, b, c, the false bodies' variable and, in the simple form, the
+        // choice rule's empty body.
+        EXPECT_EQ(s.numVars(), c.eq == 0 ? 5u : 4u);
+        for (uint32 id = 1; id != b.numBodies(); ++id) {
+            EXPECT_EQ(b.getBody(id)->literal(), b.getBody(1)->literal());
+            EXPECT_TRUE(s.isFalse(b.getBody(id)->literal()));
+        }
+        const Literal atomA = b.getAtom(1)->literal();
+        ASSERT_TRUE(s.assume(atomA) && s.propagate());
+        EXPECT_TRUE(s.isFalse(b.getAtom(2)->literal()));
+        EXPECT_TRUE(s.isFalse(b.getAtom(3)->literal()));
+        s.undoUntil(0);
+        ASSERT_TRUE(s.assume(~atomA) && s.propagate() && s.assume(~b.getAtom(2)->literal()) &&
+                    s.propagate());
+        EXPECT_TRUE(s.isTrue(b.getAtom(3)->literal()));
+    }
+}
