@@ -12,6 +12,8 @@ once per element of it quadruples it.
 The shapes:
   false-bodies    x :- y_i, not w. with w a fact: the bodies of x turn false
                   one by one and leave x's rules
+  alternating     x :- y_i, not w. x :- y_i, z_i. with w a fact: bodies of x
+                  that turn false and bodies that stay, in turn
   merged-head     x. w. x :- y_i.: x merges into w, and every body of x hands
                   its head over to w
   false-heads     x :- y_i, z_i. f :- y_i, z_i. with f false: each body
@@ -42,6 +44,14 @@ def false_bodies(n):
     return rules + "0\n2 x\n" + COMPUTE_TAIL % ""
 
 
+def alternating(n):
+    # 1 = w, 2 = x, 3.. = y_i and z_i
+    rules = "1 1 0 0\n" + choice(3, 2 * n)
+    for i in range(n // 2):
+        rules += "1 2 2 1 1 %d\n1 2 2 0 %d %d\n" % (3 + 2 * i, 3 + 2 * i, 4 + 2 * i)
+    return rules + "0\n2 x\n" + COMPUTE_TAIL % ""
+
+
 def merged_head(n):
     # 1 = w, 2 = x, 3.. = y_i
     rules = "1 1 0 0\n1 2 0 0\n" + choice(3, n)
@@ -62,7 +72,8 @@ def choice_compute(n):
     return rules + "0\n" + COMPUTE_TAIL % "".join("%d\n" % a for a in range(1, n + 1, 2))
 
 
-SHAPES = [("false-bodies", false_bodies), ("merged-head", merged_head),
+SHAPES = [("false-bodies", false_bodies), ("alternating", alternating),
+          ("merged-head", merged_head),
           ("false-heads", false_heads), ("choice-compute", choice_compute)]
 
 

@@ -98,8 +98,30 @@ std::string findDisagreement(ProgramBuilder& b, const std::vector<uint32_t>& set
     return "";
 }
 
+// A program read, preprocessed and translated, with the solver's constraints
+// finished; ok is false when any of that failed.
+struct Translated {
+    AtomIndex index;
+    ProgramBuilder b;
+    Solver s;
+    bool ok;
+    Translated(const std::string& text, Config c)
+        : ok(prepare(b, index, s, text, c) && s.endAddConstraints()) {}
+    Literal atomLit(Var a) { return b.getAtom(b.getEqAtom(a))->literal(); }
+};
+
 const Config kConfigs[] = {{0, false}, {1, false}, {5, false}, {-1, false},
                            {1, true},  {5, true},  {-1, true}};
+
+// Runs check on the program translated under each configuration.
+template <class F> void forEachConfig(const char* text, F check) {
+    for (const Config& c : kConfigs) {
+        SCOPED_TRACE(c.eq);
+        Translated t(text, c);
+        ASSERT_TRUE(t.ok);
+        check(t, c);
+    }
+}
 
 } // namespace
 
@@ -248,18 +270,10 @@ TEST(PreprocessorEq, MergedAtomKeepsTheSupportOfItsRepresentative) {
     // support of c, or c would be free while e is true.
     const char* text = "1 2 2 1 3 6\n1 6 0 0\n1 3 1 1 5\n3 1 5 0 0\n1 3 2 1 6 4\n1 4 1 1 2\n"
                        "0\n0\nB+\n0\nB-\n0\n1\n";
-    for (const Config& c : kConfigs) {
-        SCOPED_TRACE(c.eq);
-        AtomIndex index;
-        ProgramBuilder b;
-        Solver s;
-        ASSERT_TRUE(prepare(b, index, s, text, c));
-        ASSERT_TRUE(s.endAddConstraints());
-        const Literal e = b.getAtom(b.getEqAtom(5))->literal();
-        const Literal atomC = b.getAtom(b.getEqAtom(3))->literal();
-        ASSERT_TRUE(s.assume(e) && s.propagate());
-        EXPECT_TRUE(s.isFalse(atomC));
-    }
+    forEachConfig(text, [](Translated& t, const Config&) {
+        ASSERT_TRUE(t.s.assume(t.atomLit(5)) && t.s.propagate());
+        EXPECT_TRUE(t.s.isFalse(t.atomLit(3)));
+    });
 }
 
 TEST(PreprocessorEq, FalseBodiesShareOneFixedVariable) {
@@ -267,27 +281,21 @@ TEST(PreprocessorEq, FalseBodiesShareOneFixedVariable) {
     // Exactly one of a, b, c; the constraints need no variable each.
     const char* text = "3 3 1 2 3 0 0\n1 4 2 0 1 2\n1 4 2 0 2 3\n1 4 2 0 1 3\n1 4 3 3 1 2 3\n"
                        "0\n0\nB+\n0\nB-\n4\n0\n1\n";
-    for (const Config& c : kConfigs) {
-        SCOPED_TRACE(c.eq);
-        AtomIndex index;
-        ProgramBuilder b;
-        Solver s;
-        ASSERT_TRUE(prepare(b, index, s, text, c));
-        ASSERT_TRUE(s.endAddConstraints());
+    forEachConfig(text, [](Translated& t, const Config& c) {
         // a, b, c, the false bodies' variable and, in the simple form, the
         // choice rule's empty body.
-        EXPECT_EQ(s.numVars(), c.eq == 0 ? 5u : 4u);
-        for (uint32 id = 1; id != b.numBodies(); ++id) {
-            EXPECT_EQ(b.getBody(id)->literal(), b.getBody(1)->literal());
-            EXPECT_TRUE(s.isFalse(b.getBody(id)->literal()));
+        EXPECT_EQ(t.s.numVars(), c.eq == 0 ? 5u : 4u);
+        for (uint32 id = 1; id != t.b.numBodies(); ++id) {
+            EXPECT_EQ(t.b.getBody(id)->literal(), t.b.getBody(1)->literal());
+            EXPECT_TRUE(t.s.isFalse(t.b.getBody(id)->literal()));
         }
-        const Literal atomA = b.getAtom(1)->literal();
-        ASSERT_TRUE(s.assume(atomA) && s.propagate());
-        EXPECT_TRUE(s.isFalse(b.getAtom(2)->literal()));
-        EXPECT_TRUE(s.isFalse(b.getAtom(3)->literal()));
+        Solver& s = t.s;
+        ASSERT_TRUE(s.assume(t.atomLit(1)) && s.propagate());
+        EXPECT_TRUE(s.isFalse(t.atomLit(2)));
+        EXPECT_TRUE(s.isFalse(t.atomLit(3)));
         s.undoUntil(0);
-        ASSERT_TRUE(s.assume(~atomA) && s.propagate() && s.assume(~b.getAtom(2)->literal()) &&
+        ASSERT_TRUE(s.assume(~t.atomLit(1)) && s.propagate() && s.assume(~t.atomLit(2)) &&
                     s.propagate());
-        EXPECT_TRUE(s.isTrue(b.getAtom(3)->literal()));
-    }
+        EXPECT_TRUE(s.isTrue(t.atomLit(3)));
+    });
 }
