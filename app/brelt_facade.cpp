@@ -225,7 +225,10 @@ uint32 BreltFacade::computeProblemSize() const {
     const Solver& s = *config_->solver;
     if (config_->solve.estimate) return s.problemComplexity();
     if (input_->format() == Input::DIMACS) return s.numConstraints();
-    const uint32 v = s.numVars(), c = s.numConstraints();
+    // The completion of a program has a variable per body: the false bodies,
+    // which share one fixed variable, count as if each had its own.
+    const uint32 v = s.numVars() + (api_ ? api_->stats().eqFalse : 0);
+    const uint32 c = s.numConstraints();
     const double r = v / double(std::max(c, 1u));
     return (r < 0.1 || r > 10.0) ? std::max(v, c) : std::min(v, c);
 }

@@ -346,6 +346,7 @@ struct PreproStats {
     uint32 eqAtoms = 0;   // atoms merged with atoms
     uint32 eqBodies = 0;  // bodies merged with bodies
     uint32 eqOther = 0;   // atoms sharing a body's variable and bodies sharing a goal's
+    uint32 eqFalse = 0;   // false bodies sharing the fixed variable of the first one
     std::unique_ptr<TransformStats> trans;
 
     uint32 numEqs() const { return eqAtoms + eqBodies + eqOther; }

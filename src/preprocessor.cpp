@@ -60,7 +60,11 @@ uint32& Preprocessor::litEntry(Literal p) {
 // constraints would have a variable per constraint).
 Literal Preprocessor::newBodyLit(const PrgBodyNode& b) {
     if (b.value() == value_false) {
-        if (falseVar_ == 0) falseVar_ = prg_.vars_.add(Var_t::bodyVar);
+        if (falseVar_ == 0) {
+            falseVar_ = prg_.vars_.add(Var_t::bodyVar);
+        } else {
+            ++prg_.stats_.eqFalse;
+        }
         return posLit(falseVar_);
     }
     return posLit(prg_.vars_.add(Var_t::bodyVar));
@@ -292,6 +296,7 @@ bool Preprocessor::preprocessEq(uint32 maxPass) {
         });
         p.vars_.shrink(p.startVar());
         falseVar_ = 0;
+        p.stats_.eqFalse = 0;
         litToAtom_.clear();
         for (Var a = p.startAtom(); a < p.numAtoms(); ++a) atom(a).clearLiteral();
         for (PrgBodyNode* b : p.bodies_) b->clearLiteral();

@@ -178,6 +178,7 @@ void PreproStats::accu(const PreproStats& o) {
     eqAtoms += o.eqAtoms;
     eqBodies += o.eqBodies;
     eqOther += o.eqOther;
+    eqFalse += o.eqFalse;
     if (sccs == PrgNode::noScc) {
         sccs = o.sccs;
     } else if (o.sccs == PrgNode::noScc) {
@@ -195,7 +196,7 @@ void PreproStats::accu(const PreproStats& o) {
 void PreproStats::reset() {
     bodies = atoms = sccs = ufsNodes = 0;
     for (uint32& r : rules) r = 0;
-    eqAtoms = eqBodies = eqOther = 0;
+    eqAtoms = eqBodies = eqOther = eqFalse = 0;
     trans.reset();
 }
 

@@ -437,5 +437,24 @@ TEST(LpRegression, AnswerSetsEqualBruteForce) {
     }
 }
 
+// The learnt-nogood limit grows with the problem size, which for a program
+// counts the variables of its completion: one per atom and per body, also
+// where the false bodies share one fixed variable.
+TEST(LpProblemSize, CountsAVariablePerFalseBody) {
+    // {a, b, c, d}. and an integrity constraint on every pair: 4 atoms and 6
+    // false bodies; the 6 binary clauses are fewer.
+    std::string text = "3 4 1 2 3 4 0 0\n";
+    for (int x = 1; x <= 4; ++x) {
+        for (int y = x + 1; y <= 4; ++y) {
+            text += "1 5 2 0 " + std::to_string(x) + " " + std::to_string(y) + "\n";
+        }
+    }
+    text += "0\n1 a\n2 b\n3 c\n4 d\n0\nB+\n0\nB-\n5\n0\n1\n";
+    Job job;
+    ASSERT_TRUE(runProgram(job, text, {}));
+    EXPECT_EQ(job.config.solve.problemSize, 6u);
+    EXPECT_EQ(job.namedModels.size(), 5u); // no atom, or one of four
+}
+
 } // namespace
 } // namespace Brelt
