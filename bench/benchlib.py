@@ -1,6 +1,6 @@
 """What the benchmark scripts share: building Corvane, installing the peers
-and printing their versions, running one solver under GNU time, PAR-2 and
-the per-solver summary table."""
+and printing their versions, running one solver under GNU time, writing
+DIMACS CNF, PAR-2 and the per-solver summary table."""
 
 import collections
 import os
@@ -103,6 +103,14 @@ def run(cmd, timeout):
     return Run(code, out.decode(errors="replace"), lines[0] if lines else "", cpu, wall, peak)
 
 
+def write_dimacs(path, num_vars, clauses, comment=None):
+    with open(path, "w") as f:
+        if comment:
+            f.write("c %s\n" % comment)
+        f.write("p cnf %d %d\n" % (num_vars, len(clauses)))
+        f.writelines(" ".join(map(str, c)) + " 0\n" for c in clauses)
+
+
 # The Debian package of each peer.
 PEER_PACKAGES = {"minisat": "minisat", "cadical": "cadical", "minisat+": "minisat+",
                  "sat4j": "sat4j"}
@@ -119,6 +127,25 @@ def print_peer_versions(peers):
         versions.append("%s %s" % (peer, p.stdout if known else "(version unknown)"))
     if versions:
         print("peers (Debian package versions): " + ", ".join(versions))
+
+
+def disagreements(name, statuses, expected, optima, found):
+    """What is wrong with the answers to instance name: statuses maps each
+    solver that answered to SAT or UNSAT, expected is the status known in
+    advance (or None); optima map the solvers that proved an optimum to it
+    and found those that did not to the cost of their best model."""
+    problems = []
+    claimed = set(statuses.values())
+    if len(claimed) > 1 or (expected and claimed - {expected}):
+        problems.append("%s: answers disagree: %s (known: %s)" % (name, statuses, expected))
+    if len(set(optima.values())) > 1:
+        problems.append("%s: optima disagree: %s" % (name, optima))
+    if optima:
+        best = min(optima.values())
+        better = {k: v for k, v in found.items() if v < best}
+        if better:
+            problems.append("%s: models better than the optimum %d: %s" % (name, best, better))
+    return problems
 
 
 def cell(status, cpu, answered):

@@ -30,7 +30,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from benchlib import (cell, ROOT, build_corvane, ensure_tools, median, par2, print_family_table,  # noqa: E402
-                      print_peer_versions, print_solver_table, run)
+                      print_peer_versions, print_solver_table, run, write_dimacs)
 import lp_program  # noqa: E402
 from lp_program import FALSE, Program, answer_sets, candidate, is_answer_set  # noqa: E402
 
@@ -78,11 +78,8 @@ class Encoding:
         for ng in self.nogoods:
             yield [-lit for lit in ng]
 
-    def write_cnf(self, path, comment, extra=()):
-        clauses = list(self.clauses()) + list(extra)
-        with open(path, "w") as f:
-            f.write("c %s\np cnf %d %d\n" % (comment, len(self.names), len(clauses)))
-            f.writelines(" ".join(map(str, c)) + " 0\n" for c in clauses)
+    def write_cnf(self, path, comment):
+        write_dimacs(path, len(self.names), list(self.clauses()), comment)
 
     def program(self, override=None):
         """The same problem as a logic program. A group in style "card" is
@@ -425,14 +422,15 @@ WORDS = {"SATISFIABLE": "SAT", "OPTIMUM FOUND": "SAT", "UNSATISFIABLE": "UNSAT",
 
 
 def corvane_answer(code, out, err):
-    """(status, true atom names of the first answer, error) from Corvane's
-    output, exit code and first line of error output. status is None when the
-    run ended with an error or when the printed result and the exit code
-    disagree."""
+    """(status, true atom names of the last answer, error) from Corvane's
+    output, exit code and first line of error output; the last answer is the
+    only one of a decision problem and the best one of an optimization.
+    status is None when the run ended with an error or when the printed
+    result and the exit code disagree."""
     lines = out.splitlines()
     names, word = None, None
     for i, line in enumerate(lines):
-        if line.startswith("Answer:") and names is None:
+        if line.startswith("Answer:"):
             names = lines[i + 1].split() if i + 1 < len(lines) else []
         elif line.strip() in WORDS:
             word = line.strip()
@@ -586,22 +584,24 @@ def summary(solvers, insts, results, errors, problems, timeout):
 
 # ---------------------------------------------------------------- self-check
 
-def cnf_models(enc, cap=100000):
-    """All models of the CNF, by asking minisat again and again with each model
-    found blocked."""
+def cnf_models(num_vars, clauses, names, cap=100000):
+    """All models of the CNF projected onto its first len(names) variables
+    (the problem's; the others are auxiliary), by asking minisat again and
+    again with each projection found blocked."""
     blocked, found = [], []
     with tempfile.TemporaryDirectory(prefix="corvane_lp_") as tmp:
         cnf, res = os.path.join(tmp, "f.cnf"), os.path.join(tmp, "f.out")
         while len(found) < cap:
-            enc.write_cnf(cnf, "enumeration", blocked)
+            write_dimacs(cnf, num_vars, clauses + blocked, "enumeration")
             r = run(["minisat", "-verb=0", cnf, res], 60)
             status, lits = minisat_answer(r.code, res)
             if status != "SAT":
                 if status != "UNSAT":
                     sys.exit("minisat gave no answer while enumerating")
                 break
-            found.append(frozenset(enc.names[v - 1] for v in lits if v > 0))
-            blocked.append([-v for v in lits if v != 0])
+            shown = [v for v in lits if v != 0 and abs(v) <= len(names)]
+            found.append(frozenset(names[v - 1] for v in shown if v > 0))
+            blocked.append([-v for v in shown])
     return found
 
 
@@ -644,7 +644,7 @@ def self_check(args):
         want = set(brute)
         assert len(want) == len(brute), "brute force found a solution twice"
         names = inst.enc.names
-        got = {"cnf": cnf_models(inst.enc)}
+        got = {"cnf": cnf_models(len(names), list(inst.enc.clauses()), names)}
         for style in STYLES:
             got["lp-" + style] = program_models(inst.enc.program(style))
         if len(names) <= 16:

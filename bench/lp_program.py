@@ -1,7 +1,7 @@
 """A ground logic program as the benchmarks build it: basic, cardinality,
-choice and weight rules over numbered atoms, written in the numeric lparse
-format, and an answer-set check of its own (least model of the reduct) to
-verify generated programs and printed answers.
+choice and weight rules and minimize statements over numbered atoms, written
+in the numeric lparse format, and an answer-set check of its own (least
+model of the reduct) to verify generated programs and printed answers.
 
 Atom 1 is the false atom: it heads the integrity constraints and the compute
 statement requires it to be false.
@@ -9,11 +9,12 @@ statement requires it to be false.
 
 import collections
 
-BASIC, CARDINALITY, CHOICE, WEIGHT = 1, 2, 3, 5
+BASIC, CARDINALITY, CHOICE, WEIGHT, MINIMIZE = 1, 2, 3, 5, 6
 FALSE = 1
 
 # heads: tuple of atoms; neg, pos: body atoms; weights: one per body atom,
 # negative ones first (None for basic and choice rules, which count 1 each).
+# A minimize statement is a Rule of type MINIMIZE without heads and bound.
 Rule = collections.namedtuple("Rule", "type heads neg pos bound weights")
 
 
@@ -21,6 +22,7 @@ class Program:
     def __init__(self):
         self.names = {}
         self.rules = []
+        self.minimize = []
         self.num_atoms = 1
 
     def atom(self, name=None):
@@ -49,9 +51,17 @@ class Program:
         self.rules.append(Rule(WEIGHT, (head,), tuple(neg), tuple(pos), bound,
                                tuple(neg_weights) + tuple(pos_weights)))
 
+    def minimize_sum(self, pos=(), pos_weights=(), neg=(), neg_weights=()):
+        """A minimize statement: the weight of its true literals is to be
+        minimized (several statements: the first one written has the highest
+        priority)."""
+        assert len(pos) == len(pos_weights) and len(neg) == len(neg_weights)
+        self.minimize.append(Rule(MINIMIZE, (), tuple(neg), tuple(pos), 0,
+                                  tuple(neg_weights) + tuple(pos_weights)))
+
     def write(self, f):
         out = []
-        for r in self.rules:
+        for r in self.rules + self.minimize:
             body = "%d %d%s" % (len(r.neg) + len(r.pos), len(r.neg),
                                 "".join(" %d" % a for a in r.neg + r.pos))
             if r.type == BASIC:
@@ -61,6 +71,8 @@ class Program:
                                                   r.bound, "".join(" %d" % a for a in r.neg + r.pos)))
             elif r.type == CHOICE:
                 out.append("3 %d %s %s\n" % (len(r.heads), " ".join(map(str, r.heads)), body))
+            elif r.type == MINIMIZE:
+                out.append("6 0 %s%s\n" % (body, "".join(" %d" % w for w in r.weights)))
             else:
                 out.append("5 %d %d %s%s\n" % (r.heads[0], r.bound, body,
                                                "".join(" %d" % w for w in r.weights)))
@@ -82,46 +94,62 @@ def _weights(r):
     return (1,) * len(r.neg), (1,) * len(r.pos)
 
 
-def _threshold(r):
-    """The weight the body needs: all its literals for basic and choice rules."""
-    return r.bound if r.type in (CARDINALITY, WEIGHT) else len(r.neg) + len(r.pos)
-
-
-def least_model_of_reduct(prog, model):
-    """The least model of the reduct of prog relative to model. A rule's
-    negative literals are evaluated in model and lower its threshold by the
-    weight of those that hold (a basic or choice rule with a false negative
-    literal disappears); a choice rule derives only its heads in model."""
-    need, heads, occurs = [], [], collections.defaultdict(list)
-    for r in prog.rules:
+def cost(prog, model):
+    """The weight of the literals true in model of each minimize statement."""
+    costs = []
+    for r in prog.minimize:
         neg_w, pos_w = _weights(r)
-        n = _threshold(r)
-        if r.type in (BASIC, CHOICE):
-            if any(a in model for a in r.neg):
-                continue
-            n = len(r.pos)
-        else:
-            n -= sum(w for a, w in zip(r.neg, neg_w) if a not in model)
-        k = len(need)
-        need.append(n)
-        heads.append([h for h in r.heads if r.type != CHOICE or h in model])
+        costs.append(sum(w for a, w in zip(r.neg, neg_w) if a not in model) +
+                     sum(w for a, w in zip(r.pos, pos_w) if a in model))
+    return costs
+
+
+def prepare(prog):
+    """prog's rules in the form least_model_of_reduct reads them, for many
+    least models of one program: per rule whether it is a basic or choice
+    rule, whether a choice rule, its heads, its negative literals with their
+    weights and the weight its positive literals need; and per atom the
+    rules (with the weight) in whose positive body it is."""
+    rules, occurs = [], collections.defaultdict(list)
+    for k, r in enumerate(prog.rules):
+        neg_w, pos_w = _weights(r)
+        plain = r.type in (BASIC, CHOICE)
+        rules.append((plain, r.type == CHOICE, r.heads, tuple(zip(r.neg, neg_w)),
+                      len(r.pos) if plain else r.bound))
         for a, w in zip(r.pos, pos_w):
             occurs[a].append((k, w))
+    return rules, occurs
+
+
+def least_model_of_reduct(prog, model, prepared=None):
+    """The least model of the reduct of prog relative to model (prepared:
+    prepare(prog), computed once for many calls). A rule's negative literals
+    are evaluated in model and lower its threshold by the weight of those
+    that hold (a basic or choice rule with a false negative literal
+    disappears); a choice rule derives only its heads in model."""
+    rules, occurs = prepared or prepare(prog)
+    need = []
+    for plain, _, _, neg, n in rules:
+        if plain:
+            need.append(None if any(a in model for a, _ in neg) else n)
+        else:
+            need.append(n - sum(w for a, w in neg if a not in model))
     derived, queue = set(), []
 
     def fire(k):
-        for h in heads[k]:
-            if h not in derived:
+        _, choice, heads, _, _ = rules[k]
+        for h in heads:
+            if h not in derived and (not choice or h in model):
                 derived.add(h)
                 queue.append(h)
 
     for k, n in enumerate(need):
-        if n <= 0:
+        if n is not None and n <= 0:
             fire(k)
     while queue:
         a = queue.pop()
         for k, w in occurs.get(a, ()):
-            if need[k] > 0:
+            if need[k] is not None and need[k] > 0:
                 need[k] -= w
                 if need[k] <= 0:
                     fire(k)
@@ -130,6 +158,11 @@ def least_model_of_reduct(prog, model):
 
 def is_answer_set(prog, model):
     return FALSE not in model and least_model_of_reduct(prog, model) == set(model)
+
+
+def _threshold(r):
+    """The weight the body needs: all its literals for basic and choice rules."""
+    return r.bound if r.type in (CARDINALITY, WEIGHT) else len(r.neg) + len(r.pos)
 
 
 def body_holds(r, model):
@@ -156,15 +189,31 @@ def candidate(prog, chosen):
 
 
 def answer_sets(prog, limit=1 << 20):
-    """All answer sets of a small program of the kind candidate() takes, by
-    trying every subset of its choice atoms."""
+    """All answer sets of a small program whose choice rules have empty
+    bodies, by trying every subset C of its choice atoms: with C fixed the
+    program must be stratified (no loop through negation; positive loops are
+    fine), so that the alternating fixpoint of the reduct's least model,
+    from below and from above, meets in its one candidate answer set. The
+    false atom is left out of the estimates: no body contains it."""
     atoms = prog.choice_atoms()
+    assert all(not r.pos and not r.neg for r in prog.rules if r.type == CHOICE), \
+        "a choice rule with a body"
     assert len(atoms) <= 20 and (1 << len(atoms)) <= limit, "too many choice atoms"
-    found = []
+    found, prepared = [], prepare(prog)
     for bits in range(1 << len(atoms)):
-        m = candidate(prog, [a for i, a in enumerate(atoms) if bits >> i & 1])
-        if is_answer_set(prog, m):
-            found.append(m)
+        chosen = {a for i, a in enumerate(atoms) if bits >> i & 1}
+        under, over = set(), least_model_of_reduct(prog, chosen, prepared) - {FALSE}
+        while True:
+            below = least_model_of_reduct(prog, over | chosen, prepared)
+            if below - {FALSE} == over:
+                break
+            assert below - {FALSE} != under, "not stratified once the choices are fixed"
+            under = below - {FALSE}
+            over = least_model_of_reduct(prog, under | chosen, prepared) - {FALSE}
+        # over is the least model of its own reduct: an answer set unless
+        # that derives the false atom or drops a chosen atom
+        if FALSE not in below and over & set(atoms) == chosen:
+            found.append(over)
     return found
 
 
@@ -199,10 +248,15 @@ def read(path):
             assert len(ws) == n
             prog.weight(t[1], bound, pos=lits[m:], pos_weights=ws[m:], neg=lits[:m],
                         neg_weights=ws[:m])
+        elif t[0] == MINIMIZE:
+            n, m = t[2], t[3]
+            lits, ws = t[4:4 + n], t[4 + n:]
+            assert t[1] == 0 and len(ws) == n
+            prog.minimize_sum(pos=lits[m:], pos_weights=ws[m:], neg=lits[:m], neg_weights=ws[:m])
         else:
             raise ValueError("rule type %d" % t[0])
-        prog.num_atoms = max([prog.num_atoms] + list(prog.rules[-1].heads) +
-                             list(prog.rules[-1].neg) + list(prog.rules[-1].pos))
+        last = (prog.minimize if t[0] == MINIMIZE else prog.rules)[-1]
+        prog.num_atoms = max([prog.num_atoms] + list(last.heads) + list(last.neg) + list(last.pos))
     for line in lines:
         ident, _, name = line.partition(" ")
         if ident == "0":

@@ -26,8 +26,8 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from benchlib import (cell, ROOT, build_corvane, ensure_packages, median, par2, print_family_table,  # noqa: E402
-                      print_peer_versions, print_solver_table, run)
+from benchlib import (cell, ROOT, build_corvane, disagreements, ensure_packages, median, par2,  # noqa: E402
+                      print_family_table, print_peer_versions, print_solver_table, run)
 
 SAT4J_JAR = "/usr/share/java/org.sat4j.pb.jar"
 FAMILIES = ("knapsack", "cover", "random", "equal", "pigeonhole")
@@ -333,16 +333,7 @@ def benchmark(args, solvers):
             if status in ("OPT", "SAT", "UNSAT"):
                 statuses[s.name] = "UNSAT" if status == "UNSAT" else "SAT"
             row.append("%13s" % cell(status, r.cpu, ("OPT", "SAT", "UNSAT")))
-        claimed = set(statuses.values())
-        if len(claimed) > 1 or (inst.expected and claimed - {inst.expected}):
-            problems.append("%s: answers disagree: %s (known: %s)" % (inst.name, statuses, inst.expected))
-        if len(set(optima.values())) > 1:
-            problems.append("%s: optima disagree: %s" % (inst.name, optima))
-        if optima:
-            best = min(optima.values())
-            worse = {k: v for k, v in found.items() if v < best}
-            if worse:
-                problems.append("%s: models better than the optimum %d: %s" % (inst.name, best, worse))
+        problems += disagreements(inst.name, statuses, inst.expected, optima, found)
         opt = "%d" % min(optima.values()) if optima else "-"
         print("%-25s %-5s %8s " % (inst.name, inst.expected or "?", opt) + " ".join(row), flush=True)
     summary(solvers, insts, results, errors, problems, args.timeout)

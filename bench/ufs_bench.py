@@ -33,7 +33,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from benchlib import build_corvane, ensure_tools, print_peer_versions, run  # noqa: E402
+from benchlib import build_corvane, ensure_tools, print_peer_versions, run, write_dimacs  # noqa: E402
 
 RING_SIZES = (35000, 70000, 140000)
 RING_SUPPORTS = 16
@@ -108,8 +108,8 @@ def write_hamilton_lp(path, n, edges):
         f.write("0\nB+\n0\nB-\n1\n0\n1\n")
 
 
-def write_hamilton_cnf(path, n, edges):
-    """Variable k + 1 is edge k. For v != 0 and i = 1 .. n - 2, o(v, i) means
+def hamilton_cnf(n, edges):
+    """(number of variables, clauses). Variable k + 1 is edge k. For v != 0 and i = 1 .. n - 2, o(v, i) means
     pos(v) > i (positions 1 .. n - 1, node 0 at 0); o(v, i + 1) implies
     o(v, i), and an edge (u, v) between nodes other than 0 gives
     pos(v) > pos(u): s -> (pos(u) >= i -> pos(v) > i) for i = 1 .. n - 1."""
@@ -133,9 +133,7 @@ def write_hamilton_cnf(path, n, edges):
             if i < n - 1:
                 c.append(o(v, i))  # pos(v) > i
             clauses.append(c)
-    with open(path, "w") as f:
-        f.write("p cnf %d %d\n" % (m + (n - 1) * (n - 2), len(clauses)))
-        f.writelines(" ".join(map(str, c)) + " 0\n" for c in clauses)
+    return m + (n - 1) * (n - 2), clauses
 
 
 def is_hamilton_cycle(n, out):
@@ -213,7 +211,7 @@ def bench_hamilton(corvane, peers, timeout, tmp):
     for name, n, edges in instances:
         lp, cnf = os.path.join(tmp, name + ".lp"), os.path.join(tmp, name + ".cnf")
         write_hamilton_lp(lp, n, edges)
-        write_hamilton_cnf(cnf, n, edges)
+        write_dimacs(cnf, *hamilton_cnf(n, edges))
         row, answers = [], {}
         for sname, cmd in solvers:
             path = lp if cmd is None else cnf
