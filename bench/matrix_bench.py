@@ -110,14 +110,10 @@ def cnf_writer(num_vars, clauses, comment):
     return lambda path: write_dimacs(path, num_vars, clauses, comment)
 
 
-def chosen(names, prefix="x"):
-    """names x1, x2, ... as the set of their numbers."""
-    return {int(n[len(prefix):]) for n in names if n.startswith(prefix) and n[len(prefix):].isdigit()}
-
-
 def indicator(names, n):
-    """The assignment [None, x1, ..., xn] of the true names x1 ... xn."""
-    on = chosen(names)
+    """The assignment [None, x1, ..., xn] in which the names x1 ... xn given
+    are true."""
+    on = {int(x[1:]) for x in names if x[:1] == "x" and x[1:].isdigit()}
     return [None] + [v in on for v in range(1, n + 1)]
 
 
@@ -953,7 +949,7 @@ def report(args, families, probs, configs, solvers, results):
         if fam == "all":
             # overall: the sum over the families of each one's best peer
             peer_score = sum(best_peer(members[f])[0] or 0 for f in families)
-            peer_name = "sum of best"
+            peer_name = "sum"
         else:
             peer_score, peer_name = best_peer(names)
         medians = {c.name: median(config_scores(c.name, names)) for c in configs}
