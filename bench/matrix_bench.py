@@ -49,8 +49,8 @@ checker accepts, including the least cost; it also runs the self-checks of
 lp_bench.py and pb_bench.py, whose generators the matrix uses.
 
 Configurations: --configuration=classic, --configuration=sat and every
---variant, those that use randomness (sat, and a variant that contains
---configuration=sat) with seeds 1..--seeds. The report gives per family and
+--variant, each with seeds 1..--seeds (the classic configuration draws
+random initial watches, the sat one phases and walks). The report gives per family and
 overall the PAR-2 of each configuration (median over the seeds, with the
 least and greatest), its ratio to the best peer of the family and its ratio
 to the best configuration of the family; each configuration's worst family
@@ -786,15 +786,14 @@ def pb_codes(solver):
     return None
 
 
-# name, options and whether the configuration draws random numbers
-Config = collections.namedtuple("Config", "name opts seeded")
+# name and options; every configuration draws random numbers (the classic
+# one for its random initial watches), so each runs under every seed
+Config = collections.namedtuple("Config", "name opts")
 
 
 def make_configs(variants):
-    configs = [Config("classic", ["--configuration=classic"], False),
-               Config("sat", ["--configuration=sat"], True)]
-    for v in variants:
-        configs.append(Config(v, v.split(), "--configuration=sat" in v.split()))
+    configs = [Config("classic", ["--configuration=classic"]), Config("sat", ["--configuration=sat"])]
+    configs.extend(Config(v, v.split()) for v in variants)
     return configs
 
 
@@ -803,10 +802,9 @@ def make_solvers(args, configs, peer_kinds):
     if not args.no_corvane:
         corvane = args.corvane or build_corvane()
         for c in configs:
-            for k in (range(1, args.seeds + 1) if c.seeded else [None]):
-                seed = [] if k is None else ["--seed=%d" % k]
-                name = c.name if k is None else "%s seed %d" % (c.name, k)
-                solvers.append(Solver(name, "corvane", [corvane] + c.opts + seed, c.name))
+            for k in range(1, args.seeds + 1):
+                solvers.append(Solver("%s seed %d" % (c.name, k), "corvane",
+                                      [corvane] + c.opts + ["--seed=%d" % k], c.name))
     if args.no_peers:
         return solvers
     if "cnf" in peer_kinds:
