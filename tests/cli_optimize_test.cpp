@@ -385,8 +385,11 @@ TEST_F(CliOptimizeStopped, SignalOrTimeLimitPrintsTheBestModelWithOptimumUnknown
     cli::writeFile(path, oracle::toOpb(p));
     oracle::Rng rng(77);
     std::vector<cli::Job> jobs;
+    // Each signal comes 300 to 1200 ms after the first model is printed, so
+    // that a loaded machine cannot deliver it before the run has one.
     for (int k = 0; k != 8; ++k) {
         jobs.push_back({{path}, "", k % 2 ? SIGINT : SIGTERM, rng.range(300, 1200)});
+        jobs.back().signalAfterOutput = "\no ";
     }
     for (int k = 0; k != 2; ++k) jobs.push_back({{"--time-limit=1", path}, ""});
     const std::vector<cli::Outcome> out = cli::runJobs(jobs, parallelJobs());
@@ -426,6 +429,7 @@ TEST_F(CliOptimizeStopped, ProgramsPrintTheBestValueWithOptimumUnknown) {
     const std::string path = cli::tempPath("hitting.lp");
     cli::writeFile(path, hittingSetProgram(p));
     std::vector<cli::Job> jobs = {{{path}, "", SIGINT, 800}, {{"--time-limit=1", path}, ""}};
+    jobs[0].signalAfterOutput = "\nOptimization: "; // after the first model
     const std::vector<cli::Outcome> out = cli::runJobs(jobs, 2);
     std::remove(path.c_str());
     for (const cli::Outcome& r : out) {
