@@ -945,8 +945,11 @@ def report(args, families, probs, configs, solvers, results):
     worst = {c.name: [] for c in configs}
     for fam, names in rows:
         if fam == "all":
-            # overall: the sum over the families of each one's best peer
-            peer_score = sum(best_peer(members[f])[0] or 0 for f in families)
+            # overall: the sum over the families of each one's best peer,
+            # none when no family has a peer (a run without peers)
+            scores = [best_peer(members[f])[0] for f in families]
+            known = [x for x in scores if x is not None]
+            peer_score = sum(known) if known else None
             peer_name = "sum"
         else:
             peer_score, peer_name = best_peer(names)
