@@ -271,6 +271,8 @@ private:
     // unitPropagate, then the post propagators before stop to fixpoint; as
     // propagate on a conflict.
     bool propagateUntil(PostPropagator* stop);
+    // The watch-list walk of unitPropagate, which counts what it visited.
+    bool propagateQueue();
     void markTopLevel();
     bool conflictOn(Literal p, const Antecedent& a);
     // Appends the literals of a, the reason of the true literal p, to out.

@@ -52,14 +52,22 @@ bool Solver::assume(const Literal& p) {
     return force(p, Antecedent());
 }
 
+// Counts the literals whose watch lists were visited, on a conflict too.
+bool Solver::unitPropagate() {
+    const uint32 first = assign.front;
+    const bool ok = propagateQueue();
+    stats.propagations += assign.front - first;
+    if (ok && decisionLevel() == 0) markTopLevel();
+    return ok;
+}
+
 // Binary and ternary implications are handled inline, and clause watches
 // through the inlined Clause::propagateWatch, all without a virtual call; the
 // generic list is compacted in place while it is walked.
-bool Solver::unitPropagate() {
+bool Solver::propagateQueue() {
     const uint32 dl = decisionLevel();
     const bool learning = strategies.search != SolverStrategies::noLearning;
     uint32* const words = assign.words.begin(); // the table does not grow while propagating
-    const uint32 first = assign.front;
     while (assign.front != assign.trail.size()) {
         const Literal p = assign.trail[assign.front++];
         WatchList& wl = watches[p.index()];
@@ -73,7 +81,6 @@ bool Solver::unitPropagate() {
             } else if (v != trueValue(q)) {
                 if (learning) conflict_.push_back(p);
                 conflict_.push_back(~q);
-                stats.propagations += assign.front - first;
                 return false;
             }
         }
@@ -84,10 +91,7 @@ bool Solver::unitPropagate() {
             const bool ok = v2 != value_free
                                 ? force(t.first, Antecedent(p, ~t.second))
                                 : v1 == value_free || force(t.second, Antecedent(p, ~t.first));
-            if (!ok) {
-                stats.propagations += assign.front - first;
-                return false;
-            }
+            if (!ok) return false;
         }
         Watch* const ws = wl.generic().begin(); // nothing adds to p's list meanwhile
         uint32 j = 0, n = wl.generic().size();
@@ -104,14 +108,11 @@ bool Solver::unitPropagate() {
             if (!r.ok) { // keep the watches not yet visited
                 while (++i != n) ws[j++] = ws[i];
                 wl.shrinkGeneric(j);
-                stats.propagations += assign.front - first;
                 return false;
             }
         }
         wl.shrinkGeneric(j);
     }
-    stats.propagations += assign.front - first;
-    if (dl == 0) markTopLevel();
     return true;
 }
 
