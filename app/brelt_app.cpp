@@ -271,6 +271,7 @@ void Application::event(BreltFacade::Event e, BreltFacade& f) {
             solver.reset(); // frees the memory of the problem that is not solved
             solver.strategies.setSymTab(symTab);
         } else {
+            options.applyLoopConfiguration(f);
             if (!lemmaIn.empty()) readLemmas();
             output->initSolve(solver, f.api());
         }

@@ -61,26 +61,47 @@ bool mapWord(const std::string& text, T yesCode, T noCode,
 // belong to those options too: a command line that gives --restarts (or
 // --deletion) chooses the restart (deletion) policy itself, and the
 // configuration leaves the glue restarts (the glue reduction) off.
+//
+// The program configuration decides by VSIDS. Phase saving, the glue-based
+// learnt-nogood tiers, trail reuse, rephasing and walks keep the geometric
+// restarts and join in only where they paid: on OPB problems (phase saving)
+// and on programs whose positive loops survive preprocessing, where the
+// loop nogoods and the supports of the reached atoms are worth keeping. On
+// tight programs phase saving and the glue tiers lose (cardinality-heavy
+// problems such as Latin squares several times), and glue restarts lose on
+// unsatisfiable programs with loops.
 struct ConfigurationEntry {
     const char* name;
     const char* text;
     const char* policy; // the classic option that also drops this entry, or null
+    ConfigurationPart part;
 };
-const ConfigurationEntry satConfiguration_g[] = {
-    {"heuristic", "vsids", nullptr},
-    {"restarts", "no", nullptr},
-    {"glue-restarts", "1.2", "restarts"},
-    {"restart-blocking", "1.4", "restarts"},
-    {"deletion", "no", nullptr},
-    {"glue-reduce", "500,100", "deletion"},
-    {"glue-tiers", "2,6", "deletion"},
-    {"save-progress", "all", nullptr},
-    {"recursive-str", "yes", nullptr},
-    {"sat-prepro", "20,25,120", nullptr},
-    {"reuse-trail", "yes", nullptr},
-    {"rephase", "1000", nullptr},
-    {"walk", "100", nullptr},
-    {"tier1-idle", "4", "deletion"},
+const ConfigurationEntry configurationEntries_g[] = {
+    {"heuristic", "vsids", nullptr, ConfigurationPart::sat},
+    {"restarts", "no", nullptr, ConfigurationPart::sat},
+    {"glue-restarts", "1.2", "restarts", ConfigurationPart::sat},
+    {"restart-blocking", "1.4", "restarts", ConfigurationPart::sat},
+    {"deletion", "no", nullptr, ConfigurationPart::sat},
+    {"glue-reduce", "500,100", "deletion", ConfigurationPart::sat},
+    {"glue-tiers", "2,6", "deletion", ConfigurationPart::sat},
+    {"save-progress", "all", nullptr, ConfigurationPart::sat},
+    {"recursive-str", "yes", nullptr, ConfigurationPart::sat},
+    {"sat-prepro", "20,25,120", nullptr, ConfigurationPart::sat},
+    {"reuse-trail", "yes", nullptr, ConfigurationPart::sat},
+    {"rephase", "1000", nullptr, ConfigurationPart::sat},
+    {"walk", "100", nullptr, ConfigurationPart::sat},
+    {"tier1-idle", "4", "deletion", ConfigurationPart::sat},
+    {"heuristic", "vsids", nullptr, ConfigurationPart::program},
+    {"save-progress", "all", nullptr, ConfigurationPart::programPb},
+    {"save-progress", "all", nullptr, ConfigurationPart::programLoops},
+    {"deletion", "no", nullptr, ConfigurationPart::programLoops},
+    {"glue-reduce", "500,100", "deletion", ConfigurationPart::programLoops},
+    {"glue-tiers", "2,6", "deletion", ConfigurationPart::programLoops},
+    {"recursive-str", "yes", nullptr, ConfigurationPart::programLoops},
+    {"reuse-trail", "yes", nullptr, ConfigurationPart::programLoops},
+    {"rephase", "1000", nullptr, ConfigurationPart::programLoops},
+    {"walk", "100", nullptr, ConfigurationPart::programLoops},
+    {"tier1-idle", "4", "deletion", ConfigurationPart::programLoops},
 };
 
 void installSatElite(SolverStrategies& strategies, const SatEliteLimits& limits) {
@@ -377,7 +398,8 @@ bool mapStableDecay(const std::string& text, SolverStrategiesWrapper& s) {
 bool mapConfiguration(const std::string& text, int& configuration) {
     static const WordCode words[] = {{"auto", Configuration_t::automatic},
                                      {"classic", Configuration_t::classic},
-                                     {"sat", Configuration_t::sat}};
+                                     {"sat", Configuration_t::sat},
+                                     {"program", Configuration_t::program}};
     std::string t = po::toLower(text);
     for (const WordCode& w : words) {
         if (t == w.first) {
@@ -486,12 +508,17 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
     add("configuration", po::value<int>(&configuration)->parser(mapConfiguration),
         "Configure default search settings\n"
         "      Default: auto\n"
-        "      Valid:   auto, classic, sat\n"
-        "        auto   : Use sat for CNF input, classic otherwise\n"
+        "      Valid:   auto, classic, sat, program\n"
+        "        auto   : Use sat for CNF input, program for programs and OPB\n"
         "        classic: Use the defaults shown in this help\n"
         "        sat    : Use --sat-prepro=20,25,120 --heuristic=vsids\n"
         "                 --save-progress=all --recursive-str --reuse-trail\n"
         "                 --restarts=no --glue-restarts=1.2 --restart-blocking=1.4\n"
+        "                 --deletion=no --glue-reduce=500,100 --glue-tiers=2,6\n"
+        "                 --tier1-idle=4 --rephase=1000 --walk=100\n"
+        "        program: Use --heuristic=vsids; for OPB input --save-progress=all;\n"
+        "                 for a program whose positive loops survive preprocessing\n"
+        "                 --save-progress=all --recursive-str --reuse-trail\n"
         "                 --deletion=no --glue-reduce=500,100 --glue-tiers=2,6\n"
         "                 --tier1-idle=4 --rephase=1000 --walk=100\n"
         "      Options given on the command line override the configuration;\n"
@@ -747,8 +774,10 @@ bool SearchOptions::validateOptions(po::OptionValues& values, Messages& m) {
     strategies.strategies->randomWatches =
         values.count("rand-watches") && po::value_cast<bool>(values["rand-watches"]);
     if (strategies.strategies->search == SolverStrategies::noLearning) {
-        if (configuration == Configuration_t::sat) {
-            m.error = "Configuration 'sat' requires lookback strategy!";
+        if (configuration == Configuration_t::sat || configuration == Configuration_t::program) {
+            m.error = std::string("Configuration '") +
+                      (configuration == Configuration_t::sat ? "sat" : "program") +
+                      "' requires lookback strategy!";
             return false;
         }
         configuration = Configuration_t::classic;
@@ -773,8 +802,9 @@ void BreltOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidden
     search.initOptions(visible, hidden);
     basic.initOptions(visible);
     configurable_.clear();
-    for (const ConfigurationEntry& e : satConfiguration_g) {
-        configurable_.push_back({e.name, e.text, e.policy, visible.find(e.name).sharedValue()});
+    for (const ConfigurationEntry& e : configurationEntries_g) {
+        configurable_.push_back(
+            {e.name, e.text, e.policy, e.part, visible.find(e.name).sharedValue()});
     }
 }
 
@@ -784,17 +814,38 @@ void BreltOptions::addDefaults(std::string& defaults) const {
     defaults += "  --restarts=100,1.5 --shuffle=0,0 --deletion=3.0,1.1,3.0\n";
     defaults += "  --strengthen=all --loops=common --contraction=250\n";
     defaults += "  --precycle=0 --acl-factor=0.8 --low-function=0\n";
-    defaults += "  --configuration=auto (CNF input: --configuration=sat)\n";
+    defaults += "  --configuration=auto (CNF input: sat, programs and OPB: program)\n";
 }
 
 const char* BreltOptions::applyConfiguration(Input::Format format) {
     int c = search.configuration;
     if (c == Configuration_t::automatic) {
-        c = format == Input::DIMACS ? Configuration_t::sat : Configuration_t::classic;
+        c = format == Input::DIMACS ? Configuration_t::sat : Configuration_t::program;
     }
+    applied_ = c;
     if (c == Configuration_t::classic) return "classic";
-    for (const Configurable& option : configurable_) option.value->parse(option.text);
-    return "sat";
+    if (c == Configuration_t::sat) {
+        applyPart(ConfigurationPart::sat);
+        return "sat";
+    }
+    applyPart(ConfigurationPart::program);
+    if (format == Input::OPB) applyPart(ConfigurationPart::programPb);
+    return "program";
+}
+
+bool BreltOptions::applyLoopConfiguration(const BreltFacade& f) {
+    const ProgramBuilder* api = f.api();
+    if (applied_ != Configuration_t::program || !api) return false;
+    const uint32 sccs = api->stats().sccs;
+    if (sccs == 0 || sccs == PrgNode::noScc) return false;
+    applyPart(ConfigurationPart::programLoops);
+    return true;
+}
+
+void BreltOptions::applyPart(ConfigurationPart part) {
+    for (const Configurable& option : configurable_) {
+        if (option.part == part) option.value->parse(option.text);
+    }
 }
 
 bool BreltOptions::validateOptions(po::OptionValues& values, Messages& m) {

@@ -2,7 +2,7 @@
 #define BRELT_APP_BRELT_OPTIONS_H
 
 // The solver's option table: the options, the mappers of their texts and
-// the configurations (classic, sat) that set their defaults.
+// the configurations (classic, sat, program) that set their defaults.
 
 #include "app_options.h"
 #include "lookahead.h"
@@ -16,6 +16,7 @@
 
 namespace Brelt {
 
+class BreltFacade;
 struct BreltConfig;
 struct SolverStrategies;
 struct SolveParams;
@@ -62,10 +63,16 @@ bool mapStableDecay(const std::string& text, SolverStrategiesWrapper& s);
 bool mapReuseTrail(const std::string& text, SolverStrategiesWrapper& s);
 
 // Search configurations: classic is the option table's defaults, sat the
-// settings for CNF formulas; auto picks one by the input format.
+// settings for CNF formulas, program those for logic programs and OPB; auto
+// picks sat or program by the input format.
 namespace Configuration_t {
-const int automatic = 0, classic = 1, sat = 2;
+const int automatic = 0, classic = 1, sat = 2, program = 3;
 } // namespace Configuration_t
+
+// The parts of the configurations' option texts: the program configuration
+// adds its OPB part for OPB input and its loop part once a program is known
+// to keep positive loops.
+enum class ConfigurationPart { sat, program, programPb, programLoops };
 bool mapConfiguration(const std::string& text, int& configuration);
 
 // Limits of the SAT preprocessor; -1 means no limit.
@@ -120,19 +127,27 @@ public:
     // configuration that the command line left out their values, through the
     // options' own parsers. Returns the name of the configuration.
     const char* applyConfiguration(Input::Format format);
+    // After the program is translated: with the program configuration, gives
+    // a program whose positive loops survived preprocessing the loop part.
+    // Returns whether it did.
+    bool applyLoopConfiguration(const BreltFacade& f);
 
     BasicOptions basic;
     GeneralOptions general;
     SearchOptions search;
 
 private:
+    void applyPart(ConfigurationPart part);
+
     BreltConfig* config_ = nullptr;
-    // Options the sat configuration sets, with its value texts; validateOptions
+    int applied_ = Configuration_t::classic; // the configuration auto resolved to
+    // Options the configurations set, with their value texts; validateOptions
     // drops those the command line gave, and those of a policy it gave.
     struct Configurable {
         const char* name;
         const char* text;
         const char* policy;
+        ConfigurationPart part;
         ProgramOptions::SharedPtr<ProgramOptions::ValueBase> value;
     };
     std::vector<Configurable> configurable_;

@@ -141,12 +141,17 @@ const char* const kHelp =
     "Brelt - Search Options\n"
     "  --configuration=<arg>: Configure default search settings\n"
     "      Default: auto\n"
-    "      Valid:   auto, classic, sat\n"
-    "        auto   : Use sat for CNF input, classic otherwise\n"
+    "      Valid:   auto, classic, sat, program\n"
+    "        auto   : Use sat for CNF input, program for programs and OPB\n"
     "        classic: Use the defaults shown in this help\n"
     "        sat    : Use --sat-prepro=20,25,120 --heuristic=vsids\n"
     "                 --save-progress=all --recursive-str --reuse-trail\n"
     "                 --restarts=no --glue-restarts=1.2 --restart-blocking=1.4\n"
+    "                 --deletion=no --glue-reduce=500,100 --glue-tiers=2,6\n"
+    "                 --tier1-idle=4 --rephase=1000 --walk=100\n"
+    "        program: Use --heuristic=vsids; for OPB input --save-progress=all;\n"
+    "                 for a program whose positive loops survive preprocessing\n"
+    "                 --save-progress=all --recursive-str --reuse-trail\n"
     "                 --deletion=no --glue-reduce=500,100 --glue-tiers=2,6\n"
     "                 --tier1-idle=4 --rephase=1000 --walk=100\n"
     "      Options given on the command line override the configuration;\n"
@@ -327,7 +332,7 @@ const char* const kDefaults =
     "  --restarts=100,1.5 --shuffle=0,0 --deletion=3.0,1.1,3.0\n"
     "  --strengthen=all --loops=common --contraction=250\n"
     "  --precycle=0 --acl-factor=0.8 --low-function=0\n"
-    "  --configuration=auto (CNF input: --configuration=sat)\n"
+    "  --configuration=auto (CNF input: sat, programs and OPB: program)\n"
     "  --verbose=1";
 
 TEST(BreltOptionsHelp, HelpAndDefaultCommandLine) {

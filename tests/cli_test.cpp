@@ -284,9 +284,16 @@ TEST_F(CliConfiguration, RestartAndDeletionPoliciesReplaceItsGlueTechniques) {
 
 // The same pigeonhole problems as a program (atoms from 2; a pigeon without
 // hole and two pigeons in one hole derive the false atom 1) and as OPB.
-std::string pigeonholeProgram(int n) {
+// With loop, two more atoms support each other in a positive loop that
+// preprocessing keeps, each also derived from a hole of its own.
+std::string pigeonholeProgram(int n, bool loop = false) {
     auto x = [n](int p, int h) { return std::to_string(p * n + h + 2); };
     std::string all, text;
+    if (loop) {
+        const std::string a = std::to_string((n + 1) * n + 2), b = std::to_string((n + 1) * n + 3);
+        text += "1 " + a + " 1 0 " + b + "\n1 " + b + " 1 0 " + a + "\n";
+        text += "1 " + a + " 1 0 " + x(0, 0) + "\n1 " + b + " 1 0 " + x(1, 0) + "\n";
+    }
     for (int p = 0; p <= n; ++p) {
         std::string holes;
         for (int h = 0; h != n; ++h) holes += " " + x(p, h);
@@ -318,22 +325,19 @@ std::string pigeonholeOpb(int n) {
 }
 
 // The classic search is the one of the build before the sat configuration:
-// its counts on these refutations are pinned from that build, for CNF under
-// --configuration=classic and for programs and OPB by default.
+// its counts on these refutations are pinned from that build.
 TEST_F(CliConfiguration, ClassicSearchIsUnchanged) {
+    const std::vector<std::string> classic = {"--configuration=classic"};
     const struct {
         std::vector<std::string> args;
         std::string input;
         const char* counts;
     } kCases[] = {
-        {{"--configuration=classic"},
-         pigeonhole(6),
-         "c Choices   : 1391\nc Conflicts : 1329\nc Restarts  : 5\n"},
-        {{},
-         pigeonholeProgram(6),
+        {classic, pigeonhole(6), "c Choices   : 1391\nc Conflicts : 1329\nc Restarts  : 5\n"},
+        {classic, pigeonholeProgram(6),
          "Choices     : 1696\nConflicts   : 1638\nRestarts    : 6\n"
          "  Conflicts : 1638   (Average Length: 9.8) \n"},
-        {{}, pigeonholeOpb(7), "c Choices   : 11365\nc Conflicts : 11026\nc Restarts  : 10\n"},
+        {classic, pigeonholeOpb(7), "c Choices   : 11365\nc Conflicts : 11026\nc Restarts  : 10\n"},
     };
     for (const auto& c : kCases) {
         std::vector<std::string> args = c.args;
@@ -345,13 +349,49 @@ TEST_F(CliConfiguration, ClassicSearchIsUnchanged) {
     }
 }
 
+// By default programs and OPB run the program configuration: VSIDS, phase
+// saving for OPB, and the loop part only for a program whose positive loops
+// survive preprocessing. Each default search is the one of its options
+// spelled out, and the loop part changes the search.
+TEST_F(CliConfiguration, ProgramConfigurationByInputKind) {
+    const std::vector<std::string> loopPart = {"--heuristic=vsids", "--save-progress=all",
+                                               "--recursive-str",   "--reuse-trail",
+                                               "--deletion=no",     "--glue-reduce=500,100",
+                                               "--glue-tiers=2,6",  "--tier1-idle=4",
+                                               "--rephase=1000",    "--walk=100"};
+    const struct {
+        std::string input;
+        std::vector<std::string> meant;
+    } kCases[] = {
+        {pigeonholeProgram(6), {"--heuristic=vsids"}},
+        {pigeonholeOpb(6), {"--heuristic=vsids", "--save-progress=all"}},
+        {pigeonholeProgram(6, true), loopPart},
+    };
+    auto counts = [](std::vector<std::string> args, const std::string& input) {
+        args.insert(args.begin(), {"--stats", "--seed=1"});
+        cli::Outcome r = cli::runCorvane(args, input);
+        EXPECT_EQ(r.exitCode, 20) << r.err;
+        return searchCounts(r);
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.meant.back());
+        std::vector<std::string> classic = c.meant;
+        classic.insert(classic.begin(), "--configuration=classic");
+        const std::string byDefault = counts({}, c.input);
+        EXPECT_EQ(byDefault, counts({"--configuration=program"}, c.input));
+        EXPECT_EQ(byDefault, counts(classic, c.input));
+    }
+    EXPECT_NE(counts({}, pigeonholeProgram(6, true)),
+              counts({"--configuration=classic", "--heuristic=vsids"}, pigeonholeProgram(6, true)));
+}
+
 TEST_F(CliConfiguration, VerboseOutputNamesItAndBadCombinationsAreErrors) {
     const std::string lp = std::string(CORVANE_FIXTURES) + "/lp/colour_cycle4.lp";
     const std::pair<std::vector<std::string>, const char*> kCases[] = {
         {{"--verbose=2"}, "c Configuration: sat\n"},
         {{"--verbose=2", "--configuration=classic"}, "c Configuration: classic\n"},
         {{"--verbose=2", "--no-lookback"}, "c Configuration: classic\n"},
-        {{"--verbose=2", lp}, "Configuration: classic\n"}};
+        {{"--verbose=2", lp}, "Configuration: program\n"}};
     for (const auto& [args, line] : kCases) {
         SCOPED_TRACE(args.back());
         cli::Outcome r = cli::runCorvane(args, "p cnf 2 1\n1 2 0\n");
@@ -364,6 +404,10 @@ TEST_F(CliConfiguration, VerboseOutputNamesItAndBadCombinationsAreErrors) {
         cli::runCorvane({"--configuration=sat", "--no-lookback"}, "p cnf 1 1\n1 0\n");
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.err.find("Configuration 'sat' requires lookback strategy!"), std::string::npos);
+    bad = cli::runCorvane({"--configuration=program", "--no-lookback"}, "p cnf 1 1\n1 0\n");
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_NE(bad.err.find("Configuration 'program' requires lookback strategy!"),
+              std::string::npos);
     cli::Outcome unknown = cli::runCorvane({"--configuration=fast"}, "p cnf 1 1\n1 0\n");
     EXPECT_EQ(unknown.exitCode, 1);
 }

@@ -43,6 +43,11 @@ const OptionSet kOptionSets[] = {
     {"RestartsOff", {"--restarts=no"}},
     {"DeletionOff", {"--deletion=no"}},
     {"SatConfiguration", {"--configuration=sat"}},
+    {"ClassicConfiguration", {"--configuration=classic"}},
+    // The program configuration (the default) with its glue reduction,
+    // rephasing and walks due within a few dozen conflicts.
+    {"ProgramShortIntervals",
+     {"--configuration=program", "--glue-reduce=2,1", "--rephase=1", "--walk=3"}},
     {"GlueReduce", {"--glue-reduce=3,1", "--glue-tiers=0,2"}},
     {"GlueRestarts", {"--glue-restarts=1.0", "--restart-blocking=1.0"}},
     {"SaveProgressAll", {"--save-progress=all"}},

@@ -56,7 +56,8 @@ std::set<std::string> Job::markedNames() const {
     return names;
 }
 
-void Job::event(BreltFacade::Event e, BreltFacade&) {
+void Job::event(BreltFacade::Event e, BreltFacade& f) {
+    if (e == BreltFacade::eventProgramPrepared) options.applyLoopConfiguration(f);
     if (e != BreltFacade::eventModel) return;
     uint64_t mask = 0;
     for (Var v = 1; v <= solver.numVars(); ++v) {
