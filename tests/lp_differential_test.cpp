@@ -319,10 +319,11 @@ TEST(LpSupportedModels, EqualTheCompletionsModels) {
     }
 }
 
-// Brave and cautious consequences of tight programs, by default and in the
-// searches that treat a model or a conflict differently, are the union and
-// the intersection of the named atoms of the answer sets; a program without
-// answer set is unsatisfiable.
+// Brave and cautious consequences, by default and in the searches that
+// treat a model or a conflict differently, are the union and the
+// intersection of the named atoms of the answer sets; a program without
+// answer set is unsatisfiable. The configurations run on programs with
+// positive loops too, where the program configuration adds its loop part.
 TEST(LpConsequences, EqualTheUnionAndIntersectionOfAnswerSets) {
     struct Mode {
         const char* option;
@@ -330,19 +331,28 @@ TEST(LpConsequences, EqualTheUnionAndIntersectionOfAnswerSets) {
     };
     const Mode modes[] = {{"--brave", oracle::braveConsequences},
                           {"--cautious", oracle::cautiousConsequences}};
-    const std::vector<std::string> variants[] = {
-        {}, {"--no-lookback"}, {"--restart-on-model"}, {"--heuristic=vmtf", "--lookahead=hybrid"}};
+    const struct {
+        std::vector<std::string> args;
+        Programs kind;
+    } variants[] = {{{}, Programs::tight},
+                    {{}, Programs::any},
+                    {{"--configuration=classic"}, Programs::any},
+                    {{"--glue-reduce=2,1", "--rephase=1", "--walk=3"}, Programs::any},
+                    {{"--no-lookback"}, Programs::tight},
+                    {{"--restart-on-model"}, Programs::tight},
+                    {{"--heuristic=vmtf", "--lookahead=hybrid"}, Programs::tight}};
     for (const Mode& mode : modes) {
-        for (const std::vector<std::string>& variant : variants) {
-            int unsat = 0, several = 0;
+        for (const auto& variant : variants) {
+            int unsat = 0, several = 0, loops = 0;
             for (int i = 0; i != sampleSize(); ++i) {
-                const oracle::Program p = makeProgram(static_cast<uint32_t>(i), Programs::tight);
+                const oracle::Program p = makeProgram(static_cast<uint32_t>(i), variant.kind);
                 const std::string text = oracle::toLparse(p);
                 Job job;
-                std::vector<std::string> args = variant;
+                std::vector<std::string> args = variant.args;
                 args.push_back(mode.option);
                 ASSERT_TRUE(job.configure(args)) << job.messages.error;
                 job.run(text);
+                loops += loopsSurvived(job);
                 const std::size_t answers = oracle::answerSets(p).size();
                 const bool none = answers == 0;
                 unsat += none;
@@ -360,6 +370,9 @@ TEST(LpConsequences, EqualTheUnionAndIntersectionOfAnswerSets) {
             }
             EXPECT_GT(unsat, 0);
             EXPECT_GT(several, sampleSize() / 10);
+            if (variant.kind == Programs::any) {
+                EXPECT_GT(loops, sampleSize() / 10);
+            }
         }
     }
 }
