@@ -63,13 +63,14 @@ bool mapWord(const std::string& text, T yesCode, T noCode,
 // configuration leaves the glue restarts (the glue reduction) off.
 //
 // The program configuration decides by VSIDS. Phase saving, the glue-based
-// learnt-nogood tiers, trail reuse, rephasing and walks keep the geometric
-// restarts and join in only where they paid: on OPB problems (phase saving)
-// and on programs whose positive loops survive preprocessing, where the
-// loop nogoods and the supports of the reached atoms are worth keeping. On
-// tight programs phase saving and the glue tiers lose (cardinality-heavy
-// problems such as Latin squares several times), and glue restarts lose on
-// unsatisfiable programs with loops.
+// learnt-nogood tiers, recursive strengthening, trail reuse, rephasing and
+// walks keep the geometric restarts and join in for OPB problems and for
+// programs whose positive loops survive preprocessing (where the loop
+// nogoods and the supports of the reached atoms are worth keeping); on
+// tight programs phase saving and the glue tiers lose, several times on
+// Latin squares and colourings. Glue restarts lose on programs and OPB
+// (unsatisfiable programs with loops, colourings), so none of them has
+// those.
 struct ConfigurationEntry {
     const char* name;
     const char* text;
@@ -92,16 +93,15 @@ const ConfigurationEntry configurationEntries_g[] = {
     {"walk", "100", nullptr, ConfigurationPart::sat},
     {"tier1-idle", "4", "deletion", ConfigurationPart::sat},
     {"heuristic", "vsids", nullptr, ConfigurationPart::program},
-    {"save-progress", "all", nullptr, ConfigurationPart::programPb},
-    {"save-progress", "all", nullptr, ConfigurationPart::programLoops},
-    {"deletion", "no", nullptr, ConfigurationPart::programLoops},
-    {"glue-reduce", "500,100", "deletion", ConfigurationPart::programLoops},
-    {"glue-tiers", "2,6", "deletion", ConfigurationPart::programLoops},
-    {"recursive-str", "yes", nullptr, ConfigurationPart::programLoops},
-    {"reuse-trail", "yes", nullptr, ConfigurationPart::programLoops},
-    {"rephase", "1000", nullptr, ConfigurationPart::programLoops},
-    {"walk", "100", nullptr, ConfigurationPart::programLoops},
-    {"tier1-idle", "4", "deletion", ConfigurationPart::programLoops},
+    {"save-progress", "all", nullptr, ConfigurationPart::programSearch},
+    {"deletion", "no", nullptr, ConfigurationPart::programSearch},
+    {"glue-reduce", "500,100", "deletion", ConfigurationPart::programSearch},
+    {"glue-tiers", "2,6", "deletion", ConfigurationPart::programSearch},
+    {"recursive-str", "yes", nullptr, ConfigurationPart::programSearch},
+    {"reuse-trail", "yes", nullptr, ConfigurationPart::programSearch},
+    {"rephase", "1000", nullptr, ConfigurationPart::programSearch},
+    {"walk", "100", nullptr, ConfigurationPart::programSearch},
+    {"tier1-idle", "4", "deletion", ConfigurationPart::programSearch},
 };
 
 void installSatElite(SolverStrategies& strategies, const SatEliteLimits& limits) {
@@ -516,8 +516,8 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "                 --restarts=no --glue-restarts=1.2 --restart-blocking=1.4\n"
         "                 --deletion=no --glue-reduce=500,100 --glue-tiers=2,6\n"
         "                 --tier1-idle=4 --rephase=1000 --walk=100\n"
-        "        program: Use --heuristic=vsids; for OPB input --save-progress=all;\n"
-        "                 for a program whose positive loops survive preprocessing\n"
+        "        program: Use --heuristic=vsids; for OPB input and for a program\n"
+        "                 whose positive loops survive preprocessing also\n"
         "                 --save-progress=all --recursive-str --reuse-trail\n"
         "                 --deletion=no --glue-reduce=500,100 --glue-tiers=2,6\n"
         "                 --tier1-idle=4 --rephase=1000 --walk=100\n"
@@ -829,7 +829,7 @@ const char* BreltOptions::applyConfiguration(Input::Format format) {
         return "sat";
     }
     applyPart(ConfigurationPart::program);
-    if (format == Input::OPB) applyPart(ConfigurationPart::programPb);
+    if (format == Input::OPB) applyPart(ConfigurationPart::programSearch);
     return "program";
 }
 
@@ -838,7 +838,7 @@ bool BreltOptions::applyLoopConfiguration(const BreltFacade& f) {
     if (applied_ != Configuration_t::program || !api) return false;
     const uint32 sccs = api->stats().sccs;
     if (sccs == 0 || sccs == PrgNode::noScc) return false;
-    applyPart(ConfigurationPart::programLoops);
+    applyPart(ConfigurationPart::programSearch);
     return true;
 }
 

@@ -70,9 +70,9 @@ const int automatic = 0, classic = 1, sat = 2, program = 3;
 } // namespace Configuration_t
 
 // The parts of the configurations' option texts: the program configuration
-// adds its OPB part for OPB input and its loop part once a program is known
-// to keep positive loops.
-enum class ConfigurationPart { sat, program, programPb, programLoops };
+// adds its search part for OPB input and, once the translation shows that a
+// program keeps positive loops, for that program.
+enum class ConfigurationPart { sat, program, programSearch };
 bool mapConfiguration(const std::string& text, int& configuration);
 
 // Limits of the SAT preprocessor; -1 means no limit.
@@ -128,7 +128,7 @@ public:
     // options' own parsers. Returns the name of the configuration.
     const char* applyConfiguration(Input::Format format);
     // After the program is translated: with the program configuration, gives
-    // a program whose positive loops survived preprocessing the loop part.
+    // a program whose positive loops survived preprocessing the search part.
     // Returns whether it did.
     bool applyLoopConfiguration(const BreltFacade& f);
 

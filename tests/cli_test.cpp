@@ -349,23 +349,23 @@ TEST_F(CliConfiguration, ClassicSearchIsUnchanged) {
     }
 }
 
-// By default programs and OPB run the program configuration: VSIDS, phase
-// saving for OPB, and the loop part only for a program whose positive loops
-// survive preprocessing. Each default search is the one of its options
-// spelled out, and the loop part changes the search.
+// By default programs and OPB run the program configuration: VSIDS, and its
+// search part for OPB and for a program whose positive loops survive
+// preprocessing. Each default search is the one of its options spelled out,
+// and the search part changes the search.
 TEST_F(CliConfiguration, ProgramConfigurationByInputKind) {
-    const std::vector<std::string> loopPart = {"--heuristic=vsids", "--save-progress=all",
-                                               "--recursive-str",   "--reuse-trail",
-                                               "--deletion=no",     "--glue-reduce=500,100",
-                                               "--glue-tiers=2,6",  "--tier1-idle=4",
-                                               "--rephase=1000",    "--walk=100"};
+    const std::vector<std::string> searchPart = {"--heuristic=vsids", "--save-progress=all",
+                                                 "--recursive-str",   "--reuse-trail",
+                                                 "--deletion=no",     "--glue-reduce=500,100",
+                                                 "--glue-tiers=2,6",  "--tier1-idle=4",
+                                                 "--rephase=1000",    "--walk=100"};
     const struct {
         std::string input;
         std::vector<std::string> meant;
     } kCases[] = {
         {pigeonholeProgram(6), {"--heuristic=vsids"}},
-        {pigeonholeOpb(6), {"--heuristic=vsids", "--save-progress=all"}},
-        {pigeonholeProgram(6, true), loopPart},
+        {pigeonholeOpb(6), searchPart},
+        {pigeonholeProgram(6, true), searchPart},
     };
     auto counts = [](std::vector<std::string> args, const std::string& input) {
         args.insert(args.begin(), {"--stats", "--seed=1"});
@@ -374,15 +374,16 @@ TEST_F(CliConfiguration, ProgramConfigurationByInputKind) {
         return searchCounts(r);
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(c.meant.back());
+        SCOPED_TRACE(c.input.substr(0, 40));
         std::vector<std::string> classic = c.meant;
         classic.insert(classic.begin(), "--configuration=classic");
         const std::string byDefault = counts({}, c.input);
         EXPECT_EQ(byDefault, counts({"--configuration=program"}, c.input));
         EXPECT_EQ(byDefault, counts(classic, c.input));
+        if (c.meant == searchPart) {
+            EXPECT_NE(byDefault, counts({"--configuration=classic", "--heuristic=vsids"}, c.input));
+        }
     }
-    EXPECT_NE(counts({}, pigeonholeProgram(6, true)),
-              counts({"--configuration=classic", "--heuristic=vsids"}, pigeonholeProgram(6, true)));
 }
 
 TEST_F(CliConfiguration, VerboseOutputNamesItAndBadCombinationsAreErrors) {
