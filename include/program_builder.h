@@ -119,6 +119,8 @@ public:
     iterator erase(iterator first, iterator last);
     // Releases the block as well.
     void freeMemory();
+    // Keeps the first min(n, size) entries, n at most 2, in place: the block goes.
+    void shrinkInPlace(uint32 n);
     void swap(NodeList& o) noexcept;
 
 private:
@@ -193,8 +195,11 @@ private:
 // An atom; its identifier is its position in the builder's atom list.
 class PrgAtomNode : public PrgNode {
 public:
-    NodeList posDep; // bodies in which the atom occurs positively
-    // Bodies in which it occurs negatively (only kept with equivalence preprocessing).
+    // Bodies in which the atom occurs positively, until preprocessing ends.
+    NodeList posDep;
+    // Bodies in which it occurs negatively (only kept with equivalence
+    // preprocessing); after preprocessing at most the first of them, which
+    // tells the translation that there is one.
     NodeList negDep;
     NodeList preds; // bodies of the rules that have the atom as head
 
@@ -548,6 +553,9 @@ private:
     };
 
     bool preprocessProgram(Solver& s, bool backprop);
+    // Releases what only preprocessing reads, before the solver's
+    // constraints take up memory: the atoms' dependency lists.
+    void releaseDependencies();
     // Gives the atoms of earlier steps the values the solver fixed, and the
     // frozen atoms their choice rules; the unfrozen ones become atoms of
     // this step again.

@@ -89,6 +89,20 @@ void NodeList::freeMemory() {
     raw_[0] = raw_[1] = 0;
 }
 
+void NodeList::shrinkInPlace(uint32 n) {
+    assert(n <= 2);
+    if (!inBlock()) {
+        resize(std::min(n, size()));
+        return;
+    }
+    Var keep[2] = {0, 0};
+    n = std::min(n, size());
+    std::memcpy(keep, data(), n * sizeof(Var));
+    freeMemory();
+    std::memcpy(raw_, keep, sizeof(keep));
+    size_ = n;
+}
+
 void NodeList::swap(NodeList& o) noexcept {
     std::swap(size_, o.size_);
     std::swap(raw_[0], o.raw_[0]);
@@ -591,6 +605,13 @@ bool mergeValues(PrgAtomNode& a, PrgAtomNode& r) { return combineValues(a, r); }
 bool mergeValues(PrgBodyNode& a, PrgBodyNode& r) { return combineValues(a, r); }
 
 // Everything of endProgram before the translation.
+void ProgramBuilder::releaseDependencies() {
+    for (Var a = 0; a != numAtoms(); ++a) {
+        atoms_[a].posDep.freeMemory();
+        atoms_[a].negDep.shrinkInPlace(1);
+    }
+}
+
 bool ProgramBuilder::preprocessProgram(Solver& s, bool backprop) {
     assert(!frozen_);
     const Var firstAtom = startAtom(), firstVar = startVar();
@@ -612,6 +633,7 @@ bool ProgramBuilder::preprocessProgram(Solver& s, bool backprop) {
     if (extMode_ == ext_integ || extMode_ == ext_dynamic) {
         transformIntegrity(std::min(2 * numAtoms() - 2, 15000u));
     }
+    releaseDependencies();
     vars_.addTo(s, firstVar);
     atomIndex_->sortUnsorted();
     bodyIndex_.clear();

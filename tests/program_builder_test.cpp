@@ -122,6 +122,21 @@ TEST(ProgramBuilder, NamesCreateAtomsAndAreSortedAtTheEnd) {
     EXPECT_EQ(f.index[2].second.name, "g");
 }
 
+// An atom that occurs negatively in more bodies than its list keeps in
+// place is still marked nant after its dependency lists are released.
+TEST(ProgramBuilder, NegativeOccurrencesMarkNantAfterPreprocessing) {
+    Fixture f;
+    ProgramBuilder& b = f.b;
+    addRule(b, basicRule, {1}, {-2});     // b :- not x.
+    addRule(b, basicRule, {2}, {-1});     // x :- not b.
+    addRule(b, basicRule, {3}, {-1, -2}); // a1 :- not b, not x.
+    addRule(b, basicRule, {4}, {2, -1});  // a2 :- x, not b.
+    Solver s;
+    ASSERT_TRUE(b.endProgram(s, false, false));
+    ASSERT_TRUE(b.getAtom(1)->hasVar());
+    EXPECT_TRUE(s.nant(b.getAtom(1)->var()));
+}
+
 TEST(ProgramBuilder, StatisticsOfASmallProgram) {
     Fixture f;
     ProgramBuilder& b = f.b;
@@ -280,4 +295,16 @@ TEST(NodeList, BehavesLikeAVectorAcrossItsTwoForms) {
     ref.pop_back();
     EXPECT_TRUE(same());
     EXPECT_EQ(list.back(), 8u);
+    for (Var x = 10; x != 20; ++x) list.push_back(x);
+    list.shrinkInPlace(1); // from a block
+    ref.resize(1);
+    EXPECT_TRUE(same());
+    list.push_back(30); // in place again, then into a new block
+    list.push_back(31);
+    list.push_back(32);
+    ref.insert(ref.end(), {30, 31, 32});
+    EXPECT_TRUE(same());
+    list.shrinkInPlace(2);
+    ref.resize(2);
+    EXPECT_TRUE(same());
 }
