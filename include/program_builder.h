@@ -568,6 +568,7 @@ private:
     void transformIntegrity(uint32 limit);
     Var falseHeadFor(const PrgBodyNode& c);
     bool addConstraints(Solver& s, CycleChecker& checker);
+    bool addAllConstraints(Solver& s, CycleChecker& checker);
     bool addIncrementalConstraints(Solver& s, ClauseCreator& cc, CycleChecker& checker);
     void addRuleImpl(PrgRule& r, const PrgRule::RData& rd);
     PrgBodyNode* findOrCreateBody(const PrgRule& r, const PrgRule::RData& rd, uint32& id);
@@ -588,6 +589,8 @@ private:
     AtomStore atoms_;
     VarVec initialSupp_; // bodies supported when created, and those found supported later
     LitVec compute_;
+    // While the constraints are added: the literal of each atom's representative.
+    LitVec atomLits_;
     VarList vars_;
     std::unique_ptr<MinimizeRule> minimize_; // the statement read last first
     AtomIndex* atomIndex_;
