@@ -225,7 +225,10 @@ static_assert(sizeof(PrgAtomNode) == 48, "an atom node and its three lists");
 // Positive goals come first, then the negative ones, each in rule order.
 //
 // A body is one block from the builder's node storage: this header followed
-// by its goals. Cardinality and weight bodies own an extended record.
+// by its goals. A cardinality or weight body has its extended record in the
+// same block, in front of the header: the header then needs no pointer, and
+// the bodies of a large program, most of them basic, are 36 bytes plus
+// their goals.
 class PrgBodyNode : public PrgNode {
 public:
     enum BodyType { basicBody = 0, choiceBody = 1, cardBody = 2, weightBody = 3 };
@@ -236,9 +239,16 @@ public:
         vek_lib::pod_vector<int> weights; // weight bodies only: one per goal
     };
 
-    // Bytes of a body with n goals.
-    static size_t allocSize(uint32 n) { return sizeof(PrgBodyNode) + n * sizeof(Literal); }
-    // Constructs the body of a simplified rule in mem (allocSize bytes).
+    // Bytes of the block of a body with n goals, with or without an extended record.
+    static size_t allocSize(uint32 n, bool extended) {
+        return (extended ? sizeof(Extended) : 0) + sizeof(PrgBodyNode) + n * sizeof(Literal);
+    }
+    // True if the body of r has an extended record.
+    static bool isExtended(const PrgRule& r) {
+        return r.type() == cardinalityRule || r.type() == weightRule;
+    }
+    // Constructs the body of a simplified rule in mem (allocSize bytes,
+    // aligned for an Extended record).
     static PrgBodyNode* construct(void* mem, const PrgRule& r, const PrgRule::RData& rd);
     // Releases the heads and the extended record; the block stays with its owner.
     void release();
@@ -251,12 +261,12 @@ public:
     uint32 negSize() const { return size_ - posSize_; }
     Literal goal(uint32 i) const { return goals()[i]; }
     // Number of goals for basic and choice bodies, else the stored bound.
-    int bound() const { return extended() ? ext_->bound : static_cast<int>(size_); }
-    int64 sumWeights() const { return extended() ? ext_->sumWeights : int64(size_); }
+    int bound() const { return extended() ? ext()->bound : static_cast<int>(size_); }
+    int64 sumWeights() const { return extended() ? ext()->sumWeights : int64(size_); }
     // Weight of goal i: 1 unless this is a weight body.
-    int weight(uint32 i) const { return type_ == weightBody ? ext_->weights[i] : 1; }
+    int weight(uint32 i) const { return type_ == weightBody ? ext()->weights[i] : 1; }
     // True once the positive goals known to be supported suffice.
-    bool isSupported() const { return (extended() ? ext_->unsupp : int64(unsupp_)) <= 0; }
+    bool isSupported() const { return (extended() ? ext()->unsupp : int64(unsupp_)) <= 0; }
     // The positive goal atom became supported; true if the body now is.
     bool onPosPredSupported(Var atom);
     // Sorts the heads and removes repetitions.
@@ -275,16 +285,18 @@ private:
     ~PrgBodyNode() = default;
     Literal* goals() { return reinterpret_cast<Literal*>(this + 1); }
     const Literal* goals() const { return reinterpret_cast<const Literal*>(this + 1); }
+    // The extended record of a cardinality or weight body, in front of the header.
+    Extended* ext() { return reinterpret_cast<Extended*>(this) - 1; }
+    const Extended* ext() const { return reinterpret_cast<const Extended*>(this) - 1; }
 
     uint32 size_;
     uint32 posSize_ : 30;
     uint32 type_ : 2;
-    union {
-        int32 unsupp_;  // basic, choice: positive goals not yet known to be supported
-        Extended* ext_; // cardinality, weight
-    };
+    int32 unsupp_; // basic, choice: positive goals not yet known to be supported
 };
-static_assert(sizeof(PrgBodyNode) == 40, "the header of a body block");
+static_assert(sizeof(PrgBodyNode) == 36, "the header of a body block");
+static_assert(sizeof(PrgBodyNode::Extended) % alignof(PrgBodyNode::Extended) == 0,
+              "a header behind an extended record is aligned");
 
 // Combines the values of a node a that becomes equivalent to node r: a true
 // or false a decides, a free r takes a's value, else a takes r's. False if
@@ -543,7 +555,9 @@ private:
         NodeStore(const NodeStore&) = delete;
         NodeStore& operator=(const NodeStore&) = delete;
         ~NodeStore() { clear(); }
-        void* allocate(size_t bytes);
+        // A block aligned to align, a power of two up to 8; blocks of
+        // bodies without an extended record need no more than 4.
+        void* allocate(size_t bytes, size_t align);
         void clear();
 
     private:

@@ -113,6 +113,11 @@ void NodeList::swap(NodeList& o) noexcept {
 // Nodes
 
 PrgBodyNode* PrgBodyNode::construct(void* mem, const PrgRule& r, const PrgRule::RData& rd) {
+    Extended* e = nullptr;
+    if (isExtended(r)) {
+        e = new (mem) Extended();
+        mem = e + 1;
+    }
     PrgBodyNode* b = new (mem) PrgBodyNode();
     const RuleType t = r.type();
     b->type_ = t == basicRule         ? basicBody
@@ -124,11 +129,11 @@ PrgBodyNode* PrgBodyNode::construct(void* mem, const PrgRule& r, const PrgRule::
     Literal* g = b->goals();
     uint32 p = 0, n = rd.posSize;
     for (const WeightLiteral& x : r.body) g[x.lit.sign() ? n++ : p++] = x.lit;
-    if (!b->extended()) {
+    if (!e) {
         b->unsupp_ = static_cast<int32>(rd.posSize);
         return b;
     }
-    std::unique_ptr<Extended> e(new Extended());
+    b->unsupp_ = 0;
     e->bound = r.bound();
     e->sumWeights = rd.sumWeight;
     e->unsupp = r.bound();
@@ -137,13 +142,12 @@ PrgBodyNode* PrgBodyNode::construct(void* mem, const PrgRule& r, const PrgRule::
         p = 0, n = rd.posSize;
         for (const WeightLiteral& x : r.body) e->weights[x.lit.sign() ? n++ : p++] = x.weight;
     }
-    b->ext_ = e.release();
-    for (uint32 i = rd.posSize; i != b->size_; ++i) b->ext_->unsupp -= b->weight(i);
+    for (uint32 i = rd.posSize; i != b->size_; ++i) e->unsupp -= b->weight(i);
     return b;
 }
 
 void PrgBodyNode::release() {
-    if (extended()) delete ext_;
+    if (extended()) ext()->~Extended();
     heads.freeMemory();
     this->~PrgBodyNode();
 }
@@ -160,10 +164,10 @@ bool PrgBodyNode::onPosPredSupported(Var atom) {
         const Literal p = posLit(atom);
         w = 0;
         for (uint32 i = 0; i != posSize_ && w == 0; ++i) {
-            if (goals()[i] == p) w = ext_->weights[i];
+            if (goals()[i] == p) w = ext()->weights[i];
         }
     }
-    return (ext_->unsupp -= w) <= 0;
+    return (ext()->unsupp -= w) <= 0;
 }
 
 void PrgBodyNode::buildHeadSet() {
@@ -293,8 +297,10 @@ void BodyIndex::remove(uint32 hash, uint32 id) {
 // ---------------------------------------------------------------------------
 // ProgramBuilder
 
-void* ProgramBuilder::NodeStore::allocate(size_t bytes) {
-    bytes = (bytes + 7) & ~size_t(7);
+void* ProgramBuilder::NodeStore::allocate(size_t bytes, size_t align) {
+    assert(align != 0 && align <= 8 && (align & (align - 1)) == 0);
+    used_ = (used_ + align - 1) & ~(align - 1);
+    bytes = (bytes + 3) & ~size_t(3);
     if (bytes > chunkSize / 4) {
         // A large block gets a chunk of its own, kept behind the current one.
         char* p = static_cast<char*>(::operator new(bytes, std::align_val_t(hugePage)));
@@ -533,8 +539,10 @@ PrgBodyNode* ProgramBuilder::findOrCreateBody(const PrgRule& r, const PrgRule::R
     id = bodies_.size();
     if (id == BodyIndex::none) throw std::bad_alloc();
     bodies_.push_back(nullptr);
-    PrgBodyNode* b =
-        PrgBodyNode::construct(store_.allocate(PrgBodyNode::allocSize(r.body.size())), r, rd);
+    const bool ext = PrgBodyNode::isExtended(r);
+    void* mem = store_.allocate(PrgBodyNode::allocSize(r.body.size(), ext),
+                                ext ? alignof(PrgBodyNode::Extended) : alignof(PrgBodyNode));
+    PrgBodyNode* b = PrgBodyNode::construct(mem, r, rd);
     bodies_.back() = b;
     for (const WeightLiteral& x : r.body) {
         const Var a = x.lit.var();
