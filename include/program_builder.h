@@ -548,22 +548,43 @@ private:
         std::vector<std::unique_ptr<PrgAtomNode[]>> runs_; // own the pages
         uint32 size_ = 0;
     };
-    // Body blocks in large chunks: no allocation per body, no pointer moves.
-    class NodeStore {
+    // The bodies, by identifier, in blocks from large chunks: no allocation
+    // per body, no pointer moves. A body is found through a 4-byte reference:
+    // bit 31 clear: the chunk (bits 19-30) and the position in it in 4-byte
+    // units (bits 0-18); bit 31 set: the index of a block of its own.
+    class BodyStore {
     public:
-        NodeStore() = default;
-        NodeStore(const NodeStore&) = delete;
-        NodeStore& operator=(const NodeStore&) = delete;
-        ~NodeStore() { clear(); }
-        // A block aligned to align, a power of two up to 8; blocks of
-        // bodies without an extended record need no more than 4.
-        void* allocate(size_t bytes, size_t align);
+        BodyStore() = default;
+        BodyStore(const BodyStore&) = delete;
+        BodyStore& operator=(const BodyStore&) = delete;
+        ~BodyStore() { clear(); }
+        uint32 size() const { return refs_.size(); }
+        PrgBodyNode* operator[](uint32 id) const { return at(refs_[id]); }
+        // Appends the body that construct builds in a block of bytes bytes,
+        // aligned to align (a power of two up to 8), and returns it.
+        template <class F> PrgBodyNode* append(size_t bytes, size_t align, F construct);
+        // Releases every body and the blocks.
         void clear();
 
     private:
-        static const size_t chunkSize = size_t(2) << 20; // one huge page
-        std::vector<char*> chunks_;
-        size_t used_ = chunkSize; // bytes used in chunks_.back()
+        static constexpr size_t chunkSize = size_t(2) << 20; // one huge page
+        static constexpr uint32 offsetBits = 19;             // chunkSize in 4-byte units
+        static constexpr uint32 ownFlag = 1u << 31;
+        static constexpr uint32 noRef = UINT32_MAX; // a body whose construction failed
+        static constexpr size_t maxChunks = size_t(1) << (31 - offsetBits);
+        PrgBodyNode* at(uint32 ref) const {
+            if (ref & ownFlag) return own_[ref & ~ownFlag];
+            return reinterpret_cast<PrgBodyNode*>(chunks_[ref >> offsetBits] +
+                                                  (size_t(ref & ((1u << offsetBits) - 1)) << 2));
+        }
+        void* allocate(size_t bytes, size_t align);
+
+        std::vector<char*> chunks_;        // the chunk of the next block last
+        std::vector<char*> ownBlocks_;     // blocks too large for a chunk
+        std::vector<PrgBodyNode*> own_;    // the bodies in them
+        vek_lib::pod_vector<uint32> refs_; // per body identifier
+        size_t used_ = chunkSize;          // bytes used in chunks_.back()
+        bool inOwnBlock_ = false;          // the last block allocated has a block of its own
     };
 
     bool preprocessProgram(Solver& s, bool backprop);
@@ -598,8 +619,7 @@ private:
     RuleState ruleState_;
     std::vector<std::unique_ptr<PrgRule>> extended_; // rules kept for transformation
     BodyIndex bodyIndex_;
-    NodeStore store_;
-    vek_lib::pod_vector<PrgBodyNode*> bodies_;
+    BodyStore bodies_;
     AtomStore atoms_;
     VarVec initialSupp_; // bodies supported when created, and those found supported later
     LitVec compute_;
@@ -616,6 +636,21 @@ private:
     bool frozen_;
     bool ownsUfs_ = false; // until the check is handed to a solver
 };
+
+template <class F>
+PrgBodyNode* ProgramBuilder::BodyStore::append(size_t bytes, size_t align, F construct) {
+    void* mem = allocate(bytes, align);
+    refs_.push_back(noRef);
+    PrgBodyNode* b = construct(mem);
+    if (inOwnBlock_) {
+        own_.push_back(b);
+        refs_.back() = ownFlag | uint32(own_.size() - 1);
+    } else {
+        const size_t pos = size_t(reinterpret_cast<char*>(b) - chunks_.back()) >> 2;
+        refs_.back() = uint32((chunks_.size() - 1) << offsetBits | pos);
+    }
+    return b;
+}
 
 template <class P> uint32 BodyIndex::find(uint32 hash, P pred) const {
     if (count_ == 0) return none;

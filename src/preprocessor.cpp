@@ -299,7 +299,7 @@ bool Preprocessor::preprocessEq(uint32 maxPass) {
         p.stats_.eqFalse = 0;
         litToAtom_.clear();
         for (Var a = p.startAtom(); a < p.numAtoms(); ++a) atom(a).clearLiteral();
-        for (PrgBodyNode* b : p.bodies_) b->clearLiteral();
+        for (uint32 b = 0; b != p.numBodies(); ++b) body(b).clearLiteral();
         if (!classifyProgram(stop)) return false;
     } while (stop != p.numAtoms());
     flushAllPreds();

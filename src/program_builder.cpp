@@ -297,18 +297,24 @@ void BodyIndex::remove(uint32 hash, uint32 id) {
 // ---------------------------------------------------------------------------
 // ProgramBuilder
 
-void* ProgramBuilder::NodeStore::allocate(size_t bytes, size_t align) {
+void* ProgramBuilder::BodyStore::allocate(size_t bytes, size_t align) {
     assert(align != 0 && align <= 8 && (align & (align - 1)) == 0);
     used_ = (used_ + align - 1) & ~(align - 1);
     bytes = (bytes + 3) & ~size_t(3);
     if (bytes > chunkSize / 4) {
-        // A large block gets a chunk of its own, kept behind the current one.
+        // A large block gets a block of its own; the body is found by its index.
+        if (own_.size() >= ownFlag - 1) throw std::bad_alloc();
+        own_.reserve(own_.size() + 1);
+        ownBlocks_.reserve(ownBlocks_.size() + 1);
         char* p = static_cast<char*>(::operator new(bytes, std::align_val_t(hugePage)));
         adviseHugePages(p, bytes);
-        chunks_.insert(chunks_.empty() ? chunks_.end() : chunks_.end() - 1, p);
+        ownBlocks_.push_back(p);
+        inOwnBlock_ = true;
         return p;
     }
+    inOwnBlock_ = false;
     if (used_ + bytes > chunkSize) {
+        if (chunks_.size() == maxChunks) throw std::bad_alloc();
         chunks_.reserve(chunks_.size() + 1);
         chunks_.push_back(
             static_cast<char*>(::operator new(chunkSize, std::align_val_t(hugePage))));
@@ -320,9 +326,16 @@ void* ProgramBuilder::NodeStore::allocate(size_t bytes, size_t align) {
     return p;
 }
 
-void ProgramBuilder::NodeStore::clear() {
+void ProgramBuilder::BodyStore::clear() {
+    for (uint32 ref : refs_) {
+        if (ref != noRef) at(ref)->release();
+    }
+    refs_.freeMemory();
     for (char* c : chunks_) ::operator delete(c, std::align_val_t(hugePage));
+    for (char* c : ownBlocks_) ::operator delete(c, std::align_val_t(hugePage));
     std::vector<char*>().swap(chunks_);
+    std::vector<char*>().swap(ownBlocks_);
+    std::vector<PrgBodyNode*>().swap(own_);
     used_ = chunkSize;
 }
 
@@ -371,11 +384,7 @@ ProgramBuilder& ProgramBuilder::startProgram(AtomIndex& index, DefaultUnfoundedC
 }
 
 void ProgramBuilder::disposeProgram(bool full) {
-    for (PrgBodyNode* b : bodies_) {
-        if (b) b->release();
-    }
-    bodies_.freeMemory();
-    store_.clear();
+    bodies_.clear();
     bodyIndex_.clear();
     minimize_.reset();
     extended_.clear();
@@ -538,12 +547,10 @@ PrgBodyNode* ProgramBuilder::findOrCreateBody(const PrgRule& r, const PrgRule::R
     }
     id = bodies_.size();
     if (id == BodyIndex::none) throw std::bad_alloc();
-    bodies_.push_back(nullptr);
     const bool ext = PrgBodyNode::isExtended(r);
-    void* mem = store_.allocate(PrgBodyNode::allocSize(r.body.size(), ext),
-                                ext ? alignof(PrgBodyNode::Extended) : alignof(PrgBodyNode));
-    PrgBodyNode* b = PrgBodyNode::construct(mem, r, rd);
-    bodies_.back() = b;
+    PrgBodyNode* b = bodies_.append(PrgBodyNode::allocSize(r.body.size(), ext),
+                                    ext ? alignof(PrgBodyNode::Extended) : alignof(PrgBodyNode),
+                                    [&](void* mem) { return PrgBodyNode::construct(mem, r, rd); });
     for (const WeightLiteral& x : r.body) {
         const Var a = x.lit.var();
         PrgAtomNode& node = resize(a);

@@ -159,8 +159,8 @@ bool ProgramBuilder::addAllConstraints(Solver& s, CycleChecker& checker) {
     // A variable that preprocessing handed out and then left to no node
     // would be free in every model and multiply the answer sets: fix it.
     std::vector<bool> used(s.numVars() + 1, false);
-    for (const PrgBodyNode* b : bodies_) {
-        if (!b->ignore()) used[b->var()] = true;
+    for (uint32 b = 0; b != numBodies(); ++b) {
+        if (!bodies_[b]->ignore()) used[bodies_[b]->var()] = true;
     }
     for (Var a = firstAtom; a != numAtoms(); ++a) {
         if (!atoms_[a].eq()) used[atoms_[a].var()] = true;
