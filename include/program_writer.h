@@ -42,12 +42,18 @@ private:
     // The goals as "atom " each, negative ones first, and their counts; the
     // weights in the same order when weighted.
     void goalText(const PrgBodyNode& b, bool weighted);
+    // The representative of atom a, from reps_ for the atoms that existed
+    // when writing began.
+    Var rep(Var a);
     // Hands the buffer to os once it holds a block.
     void flushBlock(std::ostream& os);
     void flush(std::ostream& os);
 
     ProgramBuilder& prg_;
     Var falseAtom_ = 0;
+    // The representative of every atom: the goals name atoms all over the
+    // atom nodes, their representatives are looked up in this table.
+    VarVec reps_;
     std::string out_;     // text not yet handed to the stream
     std::string heads_;   // heads of the choice body being written
     std::string lits_;    // goal atoms of the body being written

@@ -41,6 +41,8 @@ Var ProgramWriter::falseAtom() {
     return falseAtom_;
 }
 
+Var ProgramWriter::rep(Var a) { return a < reps_.size() ? reps_[a] : prg_.getEqAtom(a); }
+
 void ProgramWriter::goalText(const PrgBodyNode& b, bool weighted) {
     lits_.clear();
     weights_.clear();
@@ -50,7 +52,7 @@ void ProgramWriter::goalText(const PrgBodyNode& b, bool weighted) {
     for (uint32 pass = 0; pass != 2; ++pass) {
         const uint32 from = pass == 0 ? b.posSize() : 0, to = pass == 0 ? b.size() : b.posSize();
         for (uint32 i = from; i != to; ++i) {
-            append(lits_, prg_.getEqAtom(b.goal(i).var()), ' ');
+            append(lits_, rep(b.goal(i).var()), ' ');
             if (weighted) append(weights_, b.weight(i), ' ');
         }
     }
@@ -108,6 +110,8 @@ void ProgramWriter::flush(std::ostream& os) {
 
 void ProgramWriter::writeProgram(std::ostream& os) {
     out_.reserve(2 * blockSize);
+    reps_.resize(prg_.numAtoms());
+    for (Var a = 0; a != prg_.numAtoms(); ++a) reps_[a] = prg_.getEqAtom(a);
     std::vector<const MinimizeRule*> minimize;
     for (const MinimizeRule* m = prg_.getMinimize(); m; m = m->next.get()) minimize.push_back(m);
     for (auto it = minimize.rbegin(); it != minimize.rend(); ++it) {
@@ -116,7 +120,7 @@ void ProgramWriter::writeProgram(std::ostream& os) {
         for (int sign = 1; sign >= 0; --sign) {
             for (const WeightLiteral& x : (*it)->lits) {
                 if (x.lit.sign() != (sign == 1)) continue;
-                append(atoms, prg_.getEqAtom(x.lit.var()), ' ');
+                append(atoms, rep(x.lit.var()), ' ');
                 append(weights, x.weight, ' ');
                 ++n;
                 neg += sign;
@@ -144,7 +148,7 @@ void ProgramWriter::writeProgram(std::ostream& os) {
             out_ += "1 ";
             append(out_, a, ' ');
             out_ += "1 0 ";
-            append(out_, prg_.getEqAtom(a), ' ');
+            append(out_, rep(a), ' ');
             out_ += '\n';
             flushBlock(os);
         }
