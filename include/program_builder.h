@@ -589,8 +589,9 @@ private:
 
     bool preprocessProgram(Solver& s, bool backprop);
     // Releases what only preprocessing reads, before the solver's
-    // constraints take up memory: the atoms' dependency lists.
-    void releaseDependencies();
+    // constraints take up memory: the atoms' dependency lists and the
+    // supported bodies where its walks start.
+    void releasePreprocessingData();
     // Gives the atoms of earlier steps the values the solver fixed, and the
     // frozen atoms their choice rules; the unfrozen ones become atoms of
     // this step again.

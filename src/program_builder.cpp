@@ -620,11 +620,12 @@ bool mergeValues(PrgAtomNode& a, PrgAtomNode& r) { return combineValues(a, r); }
 bool mergeValues(PrgBodyNode& a, PrgBodyNode& r) { return combineValues(a, r); }
 
 // Everything of endProgram before the translation.
-void ProgramBuilder::releaseDependencies() {
+void ProgramBuilder::releasePreprocessingData() {
     for (Var a = 0; a != numAtoms(); ++a) {
         atoms_[a].posDep.freeMemory();
         atoms_[a].negDep.shrinkInPlace(1);
     }
+    initialSupp_.freeMemory();
 }
 
 bool ProgramBuilder::preprocessProgram(Solver& s, bool backprop) {
@@ -648,7 +649,7 @@ bool ProgramBuilder::preprocessProgram(Solver& s, bool backprop) {
     if (extMode_ == ext_integ || extMode_ == ext_dynamic) {
         transformIntegrity(std::min(2 * numAtoms() - 2, 15000u));
     }
-    releaseDependencies();
+    releasePreprocessingData();
     vars_.addTo(s, firstVar);
     atomIndex_->sortUnsorted();
     bodyIndex_.clear();
