@@ -50,8 +50,8 @@ private:
     // The successor at position i of n, or false past the last one.
     bool successor(NodeRef n, uint32 i, NodeRef& out) const;
     bool inGraph(const PrgNode& n) const { return n.hasVar() && !n.ignore(); }
-    template <class AtomToBody, class BodyToAtom>
-    void forEachEdge(AtomToBody posDep, BodyToAtom head) const;
+    template <class AtomToBody> void forEachPosEdge(AtomToBody f) const;
+    template <class BodyToAtom> void forEachHeadEdge(BodyToAtom f) const;
 
     ProgramBuilder& prg_;
     // The bodies in which atom a occurs positively, through its

@@ -119,6 +119,8 @@ public:
     iterator erase(iterator first, iterator last);
     // Releases the block as well.
     void freeMemory();
+    // Keeps the first min(n, size) entries, n at most 2, in place: the block goes.
+    void shrinkInPlace(uint32 n);
     void swap(NodeList& o) noexcept;
 
 private:
@@ -193,8 +195,11 @@ private:
 // An atom; its identifier is its position in the builder's atom list.
 class PrgAtomNode : public PrgNode {
 public:
-    NodeList posDep; // bodies in which the atom occurs positively
-    // Bodies in which it occurs negatively (only kept with equivalence preprocessing).
+    // Bodies in which the atom occurs positively, until preprocessing ends.
+    NodeList posDep;
+    // Bodies in which it occurs negatively (only kept with equivalence
+    // preprocessing); after preprocessing at most the first of them, which
+    // tells the translation that there is one.
     NodeList negDep;
     NodeList preds; // bodies of the rules that have the atom as head
 
@@ -220,7 +225,10 @@ static_assert(sizeof(PrgAtomNode) == 48, "an atom node and its three lists");
 // Positive goals come first, then the negative ones, each in rule order.
 //
 // A body is one block from the builder's node storage: this header followed
-// by its goals. Cardinality and weight bodies own an extended record.
+// by its goals. A cardinality or weight body has its extended record in the
+// same block, in front of the header: the header then needs no pointer, and
+// the bodies of a large program, most of them basic, are 36 bytes plus
+// their goals.
 class PrgBodyNode : public PrgNode {
 public:
     enum BodyType { basicBody = 0, choiceBody = 1, cardBody = 2, weightBody = 3 };
@@ -231,9 +239,16 @@ public:
         vek_lib::pod_vector<int> weights; // weight bodies only: one per goal
     };
 
-    // Bytes of a body with n goals.
-    static size_t allocSize(uint32 n) { return sizeof(PrgBodyNode) + n * sizeof(Literal); }
-    // Constructs the body of a simplified rule in mem (allocSize bytes).
+    // Bytes of the block of a body with n goals, with or without an extended record.
+    static size_t allocSize(uint32 n, bool extended) {
+        return (extended ? sizeof(Extended) : 0) + sizeof(PrgBodyNode) + n * sizeof(Literal);
+    }
+    // True if the body of r has an extended record.
+    static bool isExtended(const PrgRule& r) {
+        return r.type() == cardinalityRule || r.type() == weightRule;
+    }
+    // Constructs the body of a simplified rule in mem (allocSize bytes,
+    // aligned for an Extended record).
     static PrgBodyNode* construct(void* mem, const PrgRule& r, const PrgRule::RData& rd);
     // Releases the heads and the extended record; the block stays with its owner.
     void release();
@@ -246,12 +261,12 @@ public:
     uint32 negSize() const { return size_ - posSize_; }
     Literal goal(uint32 i) const { return goals()[i]; }
     // Number of goals for basic and choice bodies, else the stored bound.
-    int bound() const { return extended() ? ext_->bound : static_cast<int>(size_); }
-    int64 sumWeights() const { return extended() ? ext_->sumWeights : int64(size_); }
+    int bound() const { return extended() ? ext()->bound : static_cast<int>(size_); }
+    int64 sumWeights() const { return extended() ? ext()->sumWeights : int64(size_); }
     // Weight of goal i: 1 unless this is a weight body.
-    int weight(uint32 i) const { return type_ == weightBody ? ext_->weights[i] : 1; }
+    int weight(uint32 i) const { return type_ == weightBody ? ext()->weights[i] : 1; }
     // True once the positive goals known to be supported suffice.
-    bool isSupported() const { return (extended() ? ext_->unsupp : int64(unsupp_)) <= 0; }
+    bool isSupported() const { return (extended() ? ext()->unsupp : int64(unsupp_)) <= 0; }
     // The positive goal atom became supported; true if the body now is.
     bool onPosPredSupported(Var atom);
     // Sorts the heads and removes repetitions.
@@ -270,16 +285,18 @@ private:
     ~PrgBodyNode() = default;
     Literal* goals() { return reinterpret_cast<Literal*>(this + 1); }
     const Literal* goals() const { return reinterpret_cast<const Literal*>(this + 1); }
+    // The extended record of a cardinality or weight body, in front of the header.
+    Extended* ext() { return reinterpret_cast<Extended*>(this) - 1; }
+    const Extended* ext() const { return reinterpret_cast<const Extended*>(this) - 1; }
 
     uint32 size_;
     uint32 posSize_ : 30;
     uint32 type_ : 2;
-    union {
-        int32 unsupp_;  // basic, choice: positive goals not yet known to be supported
-        Extended* ext_; // cardinality, weight
-    };
+    int32 unsupp_; // basic, choice: positive goals not yet known to be supported
 };
-static_assert(sizeof(PrgBodyNode) == 40, "the header of a body block");
+static_assert(sizeof(PrgBodyNode) == 36, "the header of a body block");
+static_assert(sizeof(PrgBodyNode::Extended) % alignof(PrgBodyNode::Extended) == 0,
+              "a header behind an extended record is aligned");
 
 // Combines the values of a node a that becomes equivalent to node r: a true
 // or false a decides, a free r takes a's value, else a takes r's. False if
@@ -531,23 +548,50 @@ private:
         std::vector<std::unique_ptr<PrgAtomNode[]>> runs_; // own the pages
         uint32 size_ = 0;
     };
-    // Body blocks in large chunks: no allocation per body, no pointer moves.
-    class NodeStore {
+    // The bodies, by identifier, in blocks from large chunks: no allocation
+    // per body, no pointer moves. A body is found through a 4-byte reference:
+    // bit 31 clear: the chunk (bits 19-30) and the position in it in 4-byte
+    // units (bits 0-18); bit 31 set: the index of a block of its own.
+    class BodyStore {
     public:
-        NodeStore() = default;
-        NodeStore(const NodeStore&) = delete;
-        NodeStore& operator=(const NodeStore&) = delete;
-        ~NodeStore() { clear(); }
-        void* allocate(size_t bytes);
+        BodyStore() = default;
+        BodyStore(const BodyStore&) = delete;
+        BodyStore& operator=(const BodyStore&) = delete;
+        ~BodyStore() { clear(); }
+        uint32 size() const { return refs_.size(); }
+        PrgBodyNode* operator[](uint32 id) const { return at(refs_[id]); }
+        // Appends the body that construct builds in a block of bytes bytes,
+        // aligned to align (a power of two up to 8), and returns it.
+        template <class F> PrgBodyNode* append(size_t bytes, size_t align, F construct);
+        // Releases every body and the blocks.
         void clear();
 
     private:
-        static const size_t chunkSize = size_t(2) << 20; // one huge page
-        std::vector<char*> chunks_;
-        size_t used_ = chunkSize; // bytes used in chunks_.back()
+        static constexpr size_t chunkSize = size_t(2) << 20; // one huge page
+        static constexpr uint32 offsetBits = 19;             // chunkSize in 4-byte units
+        static constexpr uint32 ownFlag = 1u << 31;
+        static constexpr uint32 noRef = UINT32_MAX; // a body whose construction failed
+        static constexpr size_t maxChunks = size_t(1) << (31 - offsetBits);
+        PrgBodyNode* at(uint32 ref) const {
+            if (ref & ownFlag) return own_[ref & ~ownFlag];
+            return reinterpret_cast<PrgBodyNode*>(chunks_[ref >> offsetBits] +
+                                                  (size_t(ref & ((1u << offsetBits) - 1)) << 2));
+        }
+        void* allocate(size_t bytes, size_t align);
+
+        std::vector<char*> chunks_;        // the chunk of the next block last
+        std::vector<char*> ownBlocks_;     // blocks too large for a chunk
+        std::vector<PrgBodyNode*> own_;    // the bodies in them
+        vek_lib::pod_vector<uint32> refs_; // per body identifier
+        size_t used_ = chunkSize;          // bytes used in chunks_.back()
+        bool inOwnBlock_ = false;          // the last block allocated has a block of its own
     };
 
     bool preprocessProgram(Solver& s, bool backprop);
+    // Releases what only preprocessing reads, before the solver's
+    // constraints take up memory: the atoms' dependency lists and the
+    // supported bodies where its walks start.
+    void releasePreprocessingData();
     // Gives the atoms of earlier steps the values the solver fixed, and the
     // frozen atoms their choice rules; the unfrozen ones become atoms of
     // this step again.
@@ -560,6 +604,7 @@ private:
     void transformIntegrity(uint32 limit);
     Var falseHeadFor(const PrgBodyNode& c);
     bool addConstraints(Solver& s, CycleChecker& checker);
+    bool addAllConstraints(Solver& s, CycleChecker& checker);
     bool addIncrementalConstraints(Solver& s, ClauseCreator& cc, CycleChecker& checker);
     void addRuleImpl(PrgRule& r, const PrgRule::RData& rd);
     PrgBodyNode* findOrCreateBody(const PrgRule& r, const PrgRule::RData& rd, uint32& id);
@@ -575,11 +620,12 @@ private:
     RuleState ruleState_;
     std::vector<std::unique_ptr<PrgRule>> extended_; // rules kept for transformation
     BodyIndex bodyIndex_;
-    NodeStore store_;
-    vek_lib::pod_vector<PrgBodyNode*> bodies_;
+    BodyStore bodies_;
     AtomStore atoms_;
     VarVec initialSupp_; // bodies supported when created, and those found supported later
     LitVec compute_;
+    // While the constraints are added: the literal of each atom's representative.
+    LitVec atomLits_;
     VarList vars_;
     std::unique_ptr<MinimizeRule> minimize_; // the statement read last first
     AtomIndex* atomIndex_;
@@ -591,6 +637,21 @@ private:
     bool frozen_;
     bool ownsUfs_ = false; // until the check is handed to a solver
 };
+
+template <class F>
+PrgBodyNode* ProgramBuilder::BodyStore::append(size_t bytes, size_t align, F construct) {
+    void* mem = allocate(bytes, align);
+    refs_.push_back(noRef);
+    PrgBodyNode* b = construct(mem);
+    if (inOwnBlock_) {
+        own_.push_back(b);
+        refs_.back() = ownFlag | uint32(own_.size() - 1);
+    } else {
+        const size_t pos = size_t(reinterpret_cast<char*>(b) - chunks_.back()) >> 2;
+        refs_.back() = uint32((chunks_.size() - 1) << offsetBits | pos);
+    }
+    return b;
+}
 
 template <class P> uint32 BodyIndex::find(uint32 hash, P pred) const {
     if (count_ == 0) return none;

@@ -14,40 +14,48 @@ namespace Brelt {
 ProgramBuilder::CycleChecker::CycleChecker(ProgramBuilder& prg, bool active)
     : prg_(prg), active_(active) {
     if (!active_) return;
-    // Counting sorts of the (representative atom, body) edges by atom and
-    // of the (body, atom) edges by body.
-    posStart_.resize(prg.numAtoms() + 2, 0);
+    // Counting sorts of the (body, atom) edges by body and then of the
+    // (representative atom, body) edges by atom. An edge into a body that
+    // supports no atom is left out: such a body closes no loop and adds
+    // nothing to a low value, and the search finds it trivial from its own
+    // start, so the components and their order stay the same. In a large
+    // program most bodies are of this kind (integrity constraints).
     headStart_.resize(prg.numBodies() + 2, 0);
-    forEachEdge([this](Var a, uint32) { ++posStart_[a + 2]; },
-                [this](uint32 b, Var) { ++headStart_[b + 2]; });
-    for (uint32 a = 2; a < posStart_.size(); ++a) posStart_[a] += posStart_[a - 1];
+    forEachHeadEdge([this](uint32 b, Var) { ++headStart_[b + 2]; });
     for (uint32 b = 2; b < headStart_.size(); ++b) headStart_[b] += headStart_[b - 1];
-    posBodies_.resize(posStart_.back());
     headAtoms_.resize(headStart_.back());
-    forEachEdge([this](Var a, uint32 b) { posBodies_[posStart_[a + 1]++] = b; },
-                [this](uint32 b, Var a) { headAtoms_[headStart_[b + 1]++] = a; });
+    forEachHeadEdge([this](uint32 b, Var a) { headAtoms_[headStart_[b + 1]++] = a; });
+    posStart_.resize(prg.numAtoms() + 2, 0);
+    forEachPosEdge([this](Var a, uint32) { ++posStart_[a + 2]; });
+    for (uint32 a = 2; a < posStart_.size(); ++a) posStart_[a] += posStart_[a - 1];
+    posBodies_.resize(posStart_.back());
+    forEachPosEdge([this](Var a, uint32 b) { posBodies_[posStart_[a + 1]++] = b; });
 }
 
-// The edges atom -> body come from the positive goals, those body -> atom
-// from the atoms' predecessor lists: the support clauses are built from the
-// same lists, so every body that may support an atom is an edge.
-template <class AtomToBody, class BodyToAtom>
-void ProgramBuilder::CycleChecker::forEachEdge(AtomToBody posDep, BodyToAtom head) const {
+// The edges atom -> body come from the positive goals of the bodies with a
+// successor (their ranges in headStart_ are complete).
+template <class AtomToBody> void ProgramBuilder::CycleChecker::forEachPosEdge(AtomToBody f) const {
     for (uint32 b = 0; b != prg_.numBodies(); ++b) {
         throwIfInterrupted(b);
+        if (headStart_[b] == headStart_[b + 1]) continue;
         const PrgBodyNode& body = *prg_.getBody(b);
-        if (!inGraph(body)) continue;
         for (uint32 i = 0; i != body.size(); ++i) {
-            if (!body.goal(i).sign()) posDep(prg_.getEqAtom(body.goal(i).var()), b);
+            if (!body.goal(i).sign()) f(prg_.getEqAtom(body.goal(i).var()), b);
         }
     }
+}
+
+// The edges body -> atom come from the atoms' predecessor lists: the
+// support clauses are built from the same lists, so every body that may
+// support an atom is an edge.
+template <class BodyToAtom> void ProgramBuilder::CycleChecker::forEachHeadEdge(BodyToAtom f) const {
     for (Var a = 1; a < prg_.numAtoms(); ++a) {
         throwIfInterrupted(a);
         const PrgAtomNode& atom = *prg_.getAtom(a);
         if (atom.eq() || !inGraph(atom)) continue;
         for (uint32 id : atom.preds) {
             while (prg_.getBody(id)->eq()) id = prg_.getBody(id)->id();
-            if (inGraph(*prg_.getBody(id))) head(id, a);
+            if (inGraph(*prg_.getBody(id))) f(id, a);
         }
     }
 }

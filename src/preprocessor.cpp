@@ -299,7 +299,7 @@ bool Preprocessor::preprocessEq(uint32 maxPass) {
         p.stats_.eqFalse = 0;
         litToAtom_.clear();
         for (Var a = p.startAtom(); a < p.numAtoms(); ++a) atom(a).clearLiteral();
-        for (PrgBodyNode* b : p.bodies_) b->clearLiteral();
+        for (uint32 b = 0; b != p.numBodies(); ++b) body(b).clearLiteral();
         if (!classifyProgram(stop)) return false;
     } while (stop != p.numAtoms());
     flushAllPreds();
@@ -742,7 +742,7 @@ bool Preprocessor::resimplify(uint32 id) {
 void Preprocessor::makeBasic(PrgBodyNode& b) {
     if (!b.extended()) return;
     const bool supported = b.isSupported();
-    delete b.ext_;
+    b.ext()->~Extended();
     b.type_ = PrgBodyNode::basicBody;
     b.unsupp_ = supported ? 0 : static_cast<int32>(b.posSize_);
 }
@@ -821,18 +821,18 @@ bool Preprocessor::simplifyBody(uint32 id, uint32& oldHash, uint32& newHash) {
             newHash += hashLit(goals_[i].lit);
         }
         if (ext) {
-            b.ext_->bound = static_cast<int>(std::max(bound, int64(0)));
-            b.ext_->sumWeights = 0;
-            if (b.type_ == PrgBodyNode::weightBody) b.ext_->weights.resize(b.size_);
+            b.ext()->bound = static_cast<int>(std::max(bound, int64(0)));
+            b.ext()->sumWeights = 0;
+            if (b.type_ == PrgBodyNode::weightBody) b.ext()->weights.resize(b.size_);
             for (uint32 i = 0; i != goals_.size(); ++i) {
-                if (b.type_ == PrgBodyNode::weightBody) b.ext_->weights[i] = goals_[i].weight;
-                b.ext_->sumWeights += goals_[i].weight;
+                if (b.type_ == PrgBodyNode::weightBody) b.ext()->weights[i] = goals_[i].weight;
+                b.ext()->sumWeights += goals_[i].weight;
             }
             if (bound <= 0) {
                 b.size_ = b.posSize_ = 0;
                 newHash = 0;
             }
-            if (bound <= 0 || bound == b.ext_->sumWeights || b.size_ == 1) makeBasic(b);
+            if (bound <= 0 || bound == b.ext()->sumWeights || b.size_ == 1) makeBasic(b);
         }
         if (b.size_ == 0 && !b.setValue(value_true)) return false;
         return true;

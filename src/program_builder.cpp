@@ -89,6 +89,20 @@ void NodeList::freeMemory() {
     raw_[0] = raw_[1] = 0;
 }
 
+void NodeList::shrinkInPlace(uint32 n) {
+    assert(n <= 2);
+    if (!inBlock()) {
+        resize(std::min(n, size()));
+        return;
+    }
+    Var keep[2] = {0, 0};
+    n = std::min(n, size());
+    std::memcpy(keep, data(), n * sizeof(Var));
+    freeMemory();
+    std::memcpy(raw_, keep, sizeof(keep));
+    size_ = n;
+}
+
 void NodeList::swap(NodeList& o) noexcept {
     std::swap(size_, o.size_);
     std::swap(raw_[0], o.raw_[0]);
@@ -99,6 +113,11 @@ void NodeList::swap(NodeList& o) noexcept {
 // Nodes
 
 PrgBodyNode* PrgBodyNode::construct(void* mem, const PrgRule& r, const PrgRule::RData& rd) {
+    Extended* e = nullptr;
+    if (isExtended(r)) {
+        e = new (mem) Extended();
+        mem = e + 1;
+    }
     PrgBodyNode* b = new (mem) PrgBodyNode();
     const RuleType t = r.type();
     b->type_ = t == basicRule         ? basicBody
@@ -110,11 +129,11 @@ PrgBodyNode* PrgBodyNode::construct(void* mem, const PrgRule& r, const PrgRule::
     Literal* g = b->goals();
     uint32 p = 0, n = rd.posSize;
     for (const WeightLiteral& x : r.body) g[x.lit.sign() ? n++ : p++] = x.lit;
-    if (!b->extended()) {
+    if (!e) {
         b->unsupp_ = static_cast<int32>(rd.posSize);
         return b;
     }
-    std::unique_ptr<Extended> e(new Extended());
+    b->unsupp_ = 0;
     e->bound = r.bound();
     e->sumWeights = rd.sumWeight;
     e->unsupp = r.bound();
@@ -123,13 +142,12 @@ PrgBodyNode* PrgBodyNode::construct(void* mem, const PrgRule& r, const PrgRule::
         p = 0, n = rd.posSize;
         for (const WeightLiteral& x : r.body) e->weights[x.lit.sign() ? n++ : p++] = x.weight;
     }
-    b->ext_ = e.release();
-    for (uint32 i = rd.posSize; i != b->size_; ++i) b->ext_->unsupp -= b->weight(i);
+    for (uint32 i = rd.posSize; i != b->size_; ++i) e->unsupp -= b->weight(i);
     return b;
 }
 
 void PrgBodyNode::release() {
-    if (extended()) delete ext_;
+    if (extended()) ext()->~Extended();
     heads.freeMemory();
     this->~PrgBodyNode();
 }
@@ -146,10 +164,10 @@ bool PrgBodyNode::onPosPredSupported(Var atom) {
         const Literal p = posLit(atom);
         w = 0;
         for (uint32 i = 0; i != posSize_ && w == 0; ++i) {
-            if (goals()[i] == p) w = ext_->weights[i];
+            if (goals()[i] == p) w = ext()->weights[i];
         }
     }
-    return (ext_->unsupp -= w) <= 0;
+    return (ext()->unsupp -= w) <= 0;
 }
 
 void PrgBodyNode::buildHeadSet() {
@@ -279,16 +297,24 @@ void BodyIndex::remove(uint32 hash, uint32 id) {
 // ---------------------------------------------------------------------------
 // ProgramBuilder
 
-void* ProgramBuilder::NodeStore::allocate(size_t bytes) {
-    bytes = (bytes + 7) & ~size_t(7);
+void* ProgramBuilder::BodyStore::allocate(size_t bytes, size_t align) {
+    assert(align != 0 && align <= 8 && (align & (align - 1)) == 0);
+    used_ = (used_ + align - 1) & ~(align - 1);
+    bytes = (bytes + 3) & ~size_t(3);
     if (bytes > chunkSize / 4) {
-        // A large block gets a chunk of its own, kept behind the current one.
+        // A large block gets a block of its own; the body is found by its index.
+        if (own_.size() >= ownFlag - 1) throw std::bad_alloc();
+        own_.reserve(own_.size() + 1);
+        ownBlocks_.reserve(ownBlocks_.size() + 1);
         char* p = static_cast<char*>(::operator new(bytes, std::align_val_t(hugePage)));
         adviseHugePages(p, bytes);
-        chunks_.insert(chunks_.empty() ? chunks_.end() : chunks_.end() - 1, p);
+        ownBlocks_.push_back(p);
+        inOwnBlock_ = true;
         return p;
     }
+    inOwnBlock_ = false;
     if (used_ + bytes > chunkSize) {
+        if (chunks_.size() == maxChunks) throw std::bad_alloc();
         chunks_.reserve(chunks_.size() + 1);
         chunks_.push_back(
             static_cast<char*>(::operator new(chunkSize, std::align_val_t(hugePage))));
@@ -300,9 +326,16 @@ void* ProgramBuilder::NodeStore::allocate(size_t bytes) {
     return p;
 }
 
-void ProgramBuilder::NodeStore::clear() {
+void ProgramBuilder::BodyStore::clear() {
+    for (uint32 ref : refs_) {
+        if (ref != noRef) at(ref)->release();
+    }
+    refs_.freeMemory();
     for (char* c : chunks_) ::operator delete(c, std::align_val_t(hugePage));
+    for (char* c : ownBlocks_) ::operator delete(c, std::align_val_t(hugePage));
     std::vector<char*>().swap(chunks_);
+    std::vector<char*>().swap(ownBlocks_);
+    std::vector<PrgBodyNode*>().swap(own_);
     used_ = chunkSize;
 }
 
@@ -351,11 +384,7 @@ ProgramBuilder& ProgramBuilder::startProgram(AtomIndex& index, DefaultUnfoundedC
 }
 
 void ProgramBuilder::disposeProgram(bool full) {
-    for (PrgBodyNode* b : bodies_) {
-        if (b) b->release();
-    }
-    bodies_.freeMemory();
-    store_.clear();
+    bodies_.clear();
     bodyIndex_.clear();
     minimize_.reset();
     extended_.clear();
@@ -518,10 +547,10 @@ PrgBodyNode* ProgramBuilder::findOrCreateBody(const PrgRule& r, const PrgRule::R
     }
     id = bodies_.size();
     if (id == BodyIndex::none) throw std::bad_alloc();
-    bodies_.push_back(nullptr);
-    PrgBodyNode* b =
-        PrgBodyNode::construct(store_.allocate(PrgBodyNode::allocSize(r.body.size())), r, rd);
-    bodies_.back() = b;
+    const bool ext = PrgBodyNode::isExtended(r);
+    PrgBodyNode* b = bodies_.append(PrgBodyNode::allocSize(r.body.size(), ext),
+                                    ext ? alignof(PrgBodyNode::Extended) : alignof(PrgBodyNode),
+                                    [&](void* mem) { return PrgBodyNode::construct(mem, r, rd); });
     for (const WeightLiteral& x : r.body) {
         const Var a = x.lit.var();
         PrgAtomNode& node = resize(a);
@@ -591,6 +620,14 @@ bool mergeValues(PrgAtomNode& a, PrgAtomNode& r) { return combineValues(a, r); }
 bool mergeValues(PrgBodyNode& a, PrgBodyNode& r) { return combineValues(a, r); }
 
 // Everything of endProgram before the translation.
+void ProgramBuilder::releasePreprocessingData() {
+    for (Var a = 0; a != numAtoms(); ++a) {
+        atoms_[a].posDep.freeMemory();
+        atoms_[a].negDep.shrinkInPlace(1);
+    }
+    initialSupp_.freeMemory();
+}
+
 bool ProgramBuilder::preprocessProgram(Solver& s, bool backprop) {
     assert(!frozen_);
     const Var firstAtom = startAtom(), firstVar = startVar();
@@ -612,6 +649,7 @@ bool ProgramBuilder::preprocessProgram(Solver& s, bool backprop) {
     if (extMode_ == ext_integ || extMode_ == ext_dynamic) {
         transformIntegrity(std::min(2 * numAtoms() - 2, 15000u));
     }
+    releasePreprocessingData();
     vars_.addTo(s, firstVar);
     atomIndex_->sortUnsorted();
     bodyIndex_.clear();

@@ -50,7 +50,8 @@ bool addBinaryClause(ClauseCreator& cc, Literal x, Literal y) {
 } // namespace
 
 Literal ProgramBuilder::goalLiteral(Literal goal) {
-    const Literal a = atoms_[getEqAtom(goal.var())].literal();
+    const Var v = goal.var();
+    const Literal a = v < atomLits_.size() ? atomLits_[v] : atoms_[getEqAtom(v)].literal();
     return goal.sign() ? ~a : a;
 }
 
@@ -120,6 +121,20 @@ bool PrgAtomNode::toConstraint(Solver& s, ClauseCreator& cc, ProgramBuilder& prg
 }
 
 bool ProgramBuilder::addConstraints(Solver& s, CycleChecker& checker) {
+    // The goals of the bodies name atoms all over the atom nodes: their
+    // literals, through the representatives, are collected once into a table
+    // that stays in the cache while the bodies are translated.
+    // The table goes also when an interruption ends the translation.
+    struct Release {
+        LitVec& lits;
+        ~Release() { lits.freeMemory(); }
+    } release{atomLits_};
+    atomLits_.resize(numAtoms());
+    for (Var a = 0; a != numAtoms(); ++a) atomLits_[a] = atoms_[getEqAtom(a)].literal();
+    return addAllConstraints(s, checker);
+}
+
+bool ProgramBuilder::addAllConstraints(Solver& s, CycleChecker& checker) {
     ClauseCreator cc(&s);
     for (uint32 b = 0; b != numBodies(); ++b) {
         throwIfInterrupted(b);
@@ -144,8 +159,8 @@ bool ProgramBuilder::addConstraints(Solver& s, CycleChecker& checker) {
     // A variable that preprocessing handed out and then left to no node
     // would be free in every model and multiply the answer sets: fix it.
     std::vector<bool> used(s.numVars() + 1, false);
-    for (const PrgBodyNode* b : bodies_) {
-        if (!b->ignore()) used[b->var()] = true;
+    for (uint32 b = 0; b != numBodies(); ++b) {
+        if (!bodies_[b]->ignore()) used[bodies_[b]->var()] = true;
     }
     for (Var a = firstAtom; a != numAtoms(); ++a) {
         if (!atoms_[a].eq()) used[atoms_[a].var()] = true;

@@ -5,6 +5,7 @@
 
 #include "program_builder.h"
 
+#include <charconv>
 #include <ostream>
 #include <vector>
 
@@ -14,6 +15,17 @@ void ProgramBuilder::writeProgram(std::ostream& os) { ProgramWriter(*this).write
 
 namespace {
 bool isFalseAtom(const PrgAtomNode& a) { return !a.eq() && a.value() == value_false; }
+
+// Appends the decimal text of x and then c.
+void append(std::string& s, int64 x, char c) {
+    char buf[24];
+    char* end = std::to_chars(buf, buf + sizeof(buf) - 1, x).ptr;
+    *end++ = c;
+    s.append(buf, end);
+}
+
+// Bytes the buffer collects before it goes to the stream.
+constexpr size_t blockSize = size_t(1) << 16;
 } // namespace
 
 Var ProgramWriter::falseAtom() {
@@ -29,6 +41,8 @@ Var ProgramWriter::falseAtom() {
     return falseAtom_;
 }
 
+Var ProgramWriter::rep(Var a) { return a < reps_.size() ? reps_[a] : prg_.getEqAtom(a); }
+
 void ProgramWriter::goalText(const PrgBodyNode& b, bool weighted) {
     lits_.clear();
     weights_.clear();
@@ -38,26 +52,32 @@ void ProgramWriter::goalText(const PrgBodyNode& b, bool weighted) {
     for (uint32 pass = 0; pass != 2; ++pass) {
         const uint32 from = pass == 0 ? b.posSize() : 0, to = pass == 0 ? b.size() : b.posSize();
         for (uint32 i = from; i != to; ++i) {
-            lits_ += std::to_string(prg_.getEqAtom(b.goal(i).var())) + ' ';
-            if (weighted) weights_ += std::to_string(b.weight(i)) + ' ';
+            append(lits_, rep(b.goal(i).var()), ' ');
+            if (weighted) append(weights_, b.weight(i), ' ');
         }
     }
 }
 
-void ProgramWriter::writeRule(uint32 bodyId, std::ostream& os) {
+void ProgramWriter::writeRule(uint32 bodyId) {
     PrgBodyNode& b = *prg_.getBody(bodyId);
     const bool weighted = b.type() == PrgBodyNode::weightBody;
     goalText(b, weighted);
     if (b.type() == PrgBodyNode::choiceBody) {
-        std::string heads;
+        heads_.clear();
         uint32 n = 0;
         for (Var h : b.heads) {
             if (!prg_.getAtom(h)->hasVar()) continue;
-            heads += std::to_string(h) + ' ';
+            append(heads_, h, ' ');
             ++n;
         }
-        if (n != 0)
-            os << "3 " << n << ' ' << heads << size_ << ' ' << negSize_ << ' ' << lits_ << '\n';
+        if (n == 0) return;
+        out_ += "3 ";
+        append(out_, n, ' ');
+        out_ += heads_;
+        append(out_, size_, ' ');
+        append(out_, negSize_, ' ');
+        out_ += lits_;
+        out_ += '\n';
         return;
     }
     Var f = 0;
@@ -67,15 +87,31 @@ void ProgramWriter::writeRule(uint32 bodyId, std::ostream& os) {
     }
     for (Var h : b.heads) {
         if (h != f && !prg_.getAtom(h)->hasVar()) continue;
-        os << b.rtype() << ' ' << h << ' ';
-        if (weighted) os << b.bound() << ' ';
-        os << size_ << ' ' << negSize_ << ' ';
-        if (b.type() == PrgBodyNode::cardBody) os << b.bound() << ' ';
-        os << lits_ << weights_ << '\n';
+        append(out_, b.rtype(), ' ');
+        append(out_, h, ' ');
+        if (weighted) append(out_, b.bound(), ' ');
+        append(out_, size_, ' ');
+        append(out_, negSize_, ' ');
+        if (b.type() == PrgBodyNode::cardBody) append(out_, b.bound(), ' ');
+        out_ += lits_;
+        out_ += weights_;
+        out_ += '\n';
     }
 }
 
+void ProgramWriter::flushBlock(std::ostream& os) {
+    if (out_.size() >= blockSize) flush(os);
+}
+
+void ProgramWriter::flush(std::ostream& os) {
+    os.write(out_.data(), static_cast<std::streamsize>(out_.size()));
+    out_.clear();
+}
+
 void ProgramWriter::writeProgram(std::ostream& os) {
+    out_.reserve(2 * blockSize);
+    reps_.resize(prg_.numAtoms());
+    for (Var a = 0; a != prg_.numAtoms(); ++a) reps_[a] = prg_.getEqAtom(a);
     std::vector<const MinimizeRule*> minimize;
     for (const MinimizeRule* m = prg_.getMinimize(); m; m = m->next.get()) minimize.push_back(m);
     for (auto it = minimize.rbegin(); it != minimize.rend(); ++it) {
@@ -84,38 +120,56 @@ void ProgramWriter::writeProgram(std::ostream& os) {
         for (int sign = 1; sign >= 0; --sign) {
             for (const WeightLiteral& x : (*it)->lits) {
                 if (x.lit.sign() != (sign == 1)) continue;
-                atoms += std::to_string(prg_.getEqAtom(x.lit.var())) + ' ';
-                weights += std::to_string(x.weight) + ' ';
+                append(atoms, rep(x.lit.var()), ' ');
+                append(weights, x.weight, ' ');
                 ++n;
                 neg += sign;
             }
         }
-        os << "6 0 " << n << ' ' << neg << ' ' << atoms << weights << '\n';
+        out_ += "6 0 ";
+        append(out_, n, ' ');
+        append(out_, neg, ' ');
+        out_ += atoms;
+        out_ += weights;
+        out_ += '\n';
+        flushBlock(os);
     }
     for (uint32 b = 0; b != prg_.numBodies(); ++b) {
         const PrgBodyNode& body = *prg_.getBody(b);
-        if (body.hasVar() && !body.ignore()) writeRule(b, os);
+        if (body.hasVar() && !body.ignore()) writeRule(b);
+        flushBlock(os);
     }
     std::string symbols, truePart, falsePart;
     const AtomIndex* index = prg_.atomIndex();
     uint32 entry = 0;
     for (Var a = 1; a < prg_.numAtoms(); ++a) {
         const PrgAtomNode& atom = *prg_.getAtom(a);
-        if (atom.eq()) os << "1 " << a << " 1 0 " << prg_.getEqAtom(a) << " \n";
+        if (atom.eq()) {
+            out_ += "1 ";
+            append(out_, a, ' ');
+            out_ += "1 0 ";
+            append(out_, rep(a), ' ');
+            out_ += '\n';
+            flushBlock(os);
+        }
         if (atom.value() == value_false) {
-            falsePart += std::to_string(a) + '\n';
+            append(falsePart, a, '\n');
         } else if (atom.value() != value_free) {
-            truePart += std::to_string(a) + '\n';
+            append(truePart, a, '\n');
         }
         // Every name of the atom: an atom may have been named twice.
         for (; index && entry != index->size() && (*index)[entry].first == a; ++entry) {
             const AtomIndex::Atom& e = (*index)[entry].second;
             if (e.lit != negLit(sentVar) && !e.name.empty()) {
-                symbols += std::to_string(a) + ' ' + e.name + '\n';
+                append(symbols, a, ' ');
+                symbols += e.name;
+                symbols += '\n';
             }
         }
     }
-    os << "0\n" << symbols << "0\nB+\n" << truePart << "0\nB-\n" << falsePart << "0\n1\n";
+    out_ += "0\n";
+    flush(os);
+    os << symbols << "0\nB+\n" << truePart << "0\nB-\n" << falsePart << "0\n1\n";
 }
 
 } // namespace Brelt

@@ -122,6 +122,21 @@ TEST(ProgramBuilder, NamesCreateAtomsAndAreSortedAtTheEnd) {
     EXPECT_EQ(f.index[2].second.name, "g");
 }
 
+// An atom that occurs negatively in more bodies than its list keeps in
+// place is still marked nant after its dependency lists are released.
+TEST(ProgramBuilder, NegativeOccurrencesMarkNantAfterPreprocessing) {
+    Fixture f;
+    ProgramBuilder& b = f.b;
+    addRule(b, basicRule, {1}, {-2});     // b :- not x.
+    addRule(b, basicRule, {2}, {-1});     // x :- not b.
+    addRule(b, basicRule, {3}, {-1, -2}); // a1 :- not b, not x.
+    addRule(b, basicRule, {4}, {2, -1});  // a2 :- x, not b.
+    Solver s;
+    ASSERT_TRUE(b.endProgram(s, false, false));
+    ASSERT_TRUE(b.getAtom(1)->hasVar());
+    EXPECT_TRUE(s.nant(b.getAtom(1)->var()));
+}
+
 TEST(ProgramBuilder, StatisticsOfASmallProgram) {
     Fixture f;
     ProgramBuilder& b = f.b;
@@ -244,6 +259,45 @@ TEST(BodyIndex, FindsEveryBodyOfAHashAfterRemovals) {
     EXPECT_EQ(idx.size(), 2000u - 667u);
 }
 
+// Bodies fill several chunks of the node storage, and a body too large for a
+// chunk gets a block of its own between them: each is found by its identifier
+// with its goals and, for a weight body, its extended record.
+TEST(ProgramBuilder, BodiesAcrossChunksAndOwnBlocksAreFoundByIdentifier) {
+    Fixture f;
+    ProgramBuilder& b = f.b;
+    const int small = 150000, large = 150000;
+    for (int i = 0; i != small; ++i) addRule(b, basicRule, {1}, {i + 2, -(i + 3)});
+    std::vector<int> body, weights;
+    for (int i = 0; i != large; ++i) {
+        body.push_back(i + 2);
+        weights.push_back(i % 7 + 1);
+    }
+    addRule(b, weightRule, {1}, body, 10, weights);
+    addRule(b, cardinalityRule, {1}, {2, 3, 4}, 2);
+    for (int i = 0; i != 1000; ++i) addRule(b, basicRule, {1}, {-(i + 2)});
+    ASSERT_EQ(b.numBodies(), uint32(small + 2 + 1000));
+    for (int i = 0; i != small; ++i) {
+        const PrgBodyNode& x = *b.getBody(i);
+        ASSERT_EQ(x.size(), 2u) << i;
+        ASSERT_EQ(x.goal(0), posLit(i + 2)) << i;
+        ASSERT_EQ(x.goal(1), negLit(i + 3)) << i;
+    }
+    const PrgBodyNode& w = *b.getBody(small);
+    EXPECT_EQ(w.rtype(), weightRule);
+    ASSERT_EQ(w.size(), uint32(large));
+    EXPECT_EQ(w.bound(), 10);
+    for (int i = 0; i != large; ++i) {
+        ASSERT_EQ(w.goal(i), posLit(i + 2)) << i;
+        ASSERT_EQ(w.weight(i), i % 7 + 1) << i;
+    }
+    const PrgBodyNode& c = *b.getBody(small + 1);
+    EXPECT_EQ(c.rtype(), cardinalityRule);
+    EXPECT_EQ(c.bound(), 2);
+    EXPECT_EQ(c.goal(2), posLit(4));
+    for (int i = 0; i != 1000; ++i)
+        ASSERT_EQ(b.getBody(small + 2 + i)->goal(0), negLit(i + 2)) << i;
+}
+
 // Every operation on lists that grow past the two entries kept in place and
 // shrink again, against std::vector.
 TEST(NodeList, BehavesLikeAVectorAcrossItsTwoForms) {
@@ -280,4 +334,16 @@ TEST(NodeList, BehavesLikeAVectorAcrossItsTwoForms) {
     ref.pop_back();
     EXPECT_TRUE(same());
     EXPECT_EQ(list.back(), 8u);
+    for (Var x = 10; x != 20; ++x) list.push_back(x);
+    list.shrinkInPlace(1); // from a block
+    ref.resize(1);
+    EXPECT_TRUE(same());
+    list.push_back(30); // in place again, then into a new block
+    list.push_back(31);
+    list.push_back(32);
+    ref.insert(ref.end(), {30, 31, 32});
+    EXPECT_TRUE(same());
+    list.shrinkInPlace(2);
+    ref.resize(2);
+    EXPECT_TRUE(same());
 }
