@@ -75,33 +75,26 @@ struct ConfigurationEntry {
     const char* name;
     const char* text;
     const char* policy; // the classic option that also drops this entry, or null
-    ConfigurationPart part;
+    unsigned parts;     // the ConfigurationPart bits of the configurations that set it
 };
+const unsigned satOnly = ConfigurationPart::sat;
+const unsigned bothHeuristic = ConfigurationPart::sat | ConfigurationPart::program;
+const unsigned bothSearch = ConfigurationPart::sat | ConfigurationPart::programSearch;
 const ConfigurationEntry configurationEntries_g[] = {
-    {"heuristic", "vsids", nullptr, ConfigurationPart::sat},
-    {"restarts", "no", nullptr, ConfigurationPart::sat},
-    {"glue-restarts", "1.2", "restarts", ConfigurationPart::sat},
-    {"restart-blocking", "1.4", "restarts", ConfigurationPart::sat},
-    {"deletion", "no", nullptr, ConfigurationPart::sat},
-    {"glue-reduce", "500,100", "deletion", ConfigurationPart::sat},
-    {"glue-tiers", "2,6", "deletion", ConfigurationPart::sat},
-    {"save-progress", "all", nullptr, ConfigurationPart::sat},
-    {"recursive-str", "yes", nullptr, ConfigurationPart::sat},
-    {"sat-prepro", "20,25,120", nullptr, ConfigurationPart::sat},
-    {"reuse-trail", "yes", nullptr, ConfigurationPart::sat},
-    {"rephase", "1000", nullptr, ConfigurationPart::sat},
-    {"walk", "100", nullptr, ConfigurationPart::sat},
-    {"tier1-idle", "4", "deletion", ConfigurationPart::sat},
-    {"heuristic", "vsids", nullptr, ConfigurationPart::program},
-    {"save-progress", "all", nullptr, ConfigurationPart::programSearch},
-    {"deletion", "no", nullptr, ConfigurationPart::programSearch},
-    {"glue-reduce", "500,100", "deletion", ConfigurationPart::programSearch},
-    {"glue-tiers", "2,6", "deletion", ConfigurationPart::programSearch},
-    {"recursive-str", "yes", nullptr, ConfigurationPart::programSearch},
-    {"reuse-trail", "yes", nullptr, ConfigurationPart::programSearch},
-    {"rephase", "1000", nullptr, ConfigurationPart::programSearch},
-    {"walk", "100", nullptr, ConfigurationPart::programSearch},
-    {"tier1-idle", "4", "deletion", ConfigurationPart::programSearch},
+    {"heuristic", "vsids", nullptr, bothHeuristic},
+    {"restarts", "no", nullptr, satOnly},
+    {"glue-restarts", "1.2", "restarts", satOnly},
+    {"restart-blocking", "1.4", "restarts", satOnly},
+    {"deletion", "no", nullptr, bothSearch},
+    {"glue-reduce", "500,100", "deletion", bothSearch},
+    {"glue-tiers", "2,6", "deletion", bothSearch},
+    {"save-progress", "all", nullptr, bothSearch},
+    {"recursive-str", "yes", nullptr, bothSearch},
+    {"sat-prepro", "20,25,120", nullptr, satOnly},
+    {"reuse-trail", "yes", nullptr, bothSearch},
+    {"rephase", "1000", nullptr, bothSearch},
+    {"walk", "100", nullptr, bothSearch},
+    {"tier1-idle", "4", "deletion", bothSearch},
 };
 
 void installSatElite(SolverStrategies& strategies, const SatEliteLimits& limits) {
@@ -804,7 +797,7 @@ void BreltOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidden
     configurable_.clear();
     for (const ConfigurationEntry& e : configurationEntries_g) {
         configurable_.push_back(
-            {e.name, e.text, e.policy, e.part, visible.find(e.name).sharedValue()});
+            {e.name, e.text, e.policy, e.parts, visible.find(e.name).sharedValue()});
     }
 }
 
@@ -842,9 +835,9 @@ bool BreltOptions::applyLoopConfiguration(const BreltFacade& f) {
     return true;
 }
 
-void BreltOptions::applyPart(ConfigurationPart part) {
+void BreltOptions::applyPart(unsigned part) {
     for (const Configurable& option : configurable_) {
-        if (option.part == part) option.value->parse(option.text);
+        if ((option.parts & part) != 0) option.value->parse(option.text);
     }
 }
 

@@ -72,7 +72,9 @@ const int automatic = 0, classic = 1, sat = 2, program = 3;
 // The parts of the configurations' option texts: the program configuration
 // adds its search part for OPB input and, once the translation shows that a
 // program keeps positive loops, for that program.
-enum class ConfigurationPart { sat, program, programSearch };
+namespace ConfigurationPart {
+const unsigned sat = 1, program = 2, programSearch = 4;
+} // namespace ConfigurationPart
 bool mapConfiguration(const std::string& text, int& configuration);
 
 // Limits of the SAT preprocessor; -1 means no limit.
@@ -137,7 +139,7 @@ public:
     SearchOptions search;
 
 private:
-    void applyPart(ConfigurationPart part);
+    void applyPart(unsigned part);
 
     BreltConfig* config_ = nullptr;
     int applied_ = Configuration_t::classic; // the configuration auto resolved to
@@ -147,7 +149,7 @@ private:
         const char* name;
         const char* text;
         const char* policy;
-        ConfigurationPart part;
+        unsigned parts; // ConfigurationPart bits
         ProgramOptions::SharedPtr<ProgramOptions::ValueBase> value;
     };
     std::vector<Configurable> configurable_;
