@@ -5,6 +5,7 @@
 #include "dimacs_reader.h"
 
 #include "clause.h"
+#include "proof.h"
 #include "reader.h"
 #include "satelite.h"
 #include "solver.h"
@@ -155,8 +156,13 @@ bool DimacsReader::readClause() {
         uint8& flags = occurs[p.var()];
         flags = uint8((flags & ~inClauseBoth) | occursBit(p));
     }
-    return creator.satisfied() ||
-           ClauseCreator::createClause(solver, Constraint_t::typeStatic, creator.lits(),
+    if (creator.satisfied()) return true;
+    ProofWriter* proof = solver.proof();
+    if (proof && creator.lits().size() != clause.size()) { // literals false at level 0 left out
+        proof->addClause(creator.lits());
+        proof->deleteClause(clause);
+    }
+    return ClauseCreator::createClause(solver, Constraint_t::typeStatic, creator.lits(),
                                        creator.secondWatch(), nullptr);
 }
 
