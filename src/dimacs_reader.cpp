@@ -148,8 +148,12 @@ bool DimacsReader::readClause() {
         clause.push_back(x);
         tautology |= (flags & inClauseBoth) == inClauseBoth;
     }
+    ProofWriter* proof = solver.proof();
     if (tautology) {
         for (Literal p : clause) occurs[p.var()] &= uint8(~inClauseBoth);
+        // Out of the proof too: a variable of pure polarity elsewhere is set
+        // by a unit that holds by RAT only without the tautology.
+        if (proof) proof->deleteClause(clause);
         return true;
     }
     for (Literal p : clause) {
@@ -157,7 +161,6 @@ bool DimacsReader::readClause() {
         flags = uint8((flags & ~inClauseBoth) | occursBit(p));
     }
     if (creator.satisfied()) return true;
-    ProofWriter* proof = solver.proof();
     if (proof && creator.lits().size() != clause.size()) { // literals false at level 0 left out
         proof->addClause(creator.lits());
         proof->deleteClause(clause);
