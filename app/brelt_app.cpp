@@ -183,7 +183,7 @@ void Application::openProof(Input::Format format) {
 // Ends the proof with the empty clause if unsat. Runs before the result is
 // printed: an answer whose proof was lost is no answer.
 void Application::closeProof(bool unsat) {
-    if (unsat) proof->addClause(static_cast<const Literal*>(nullptr), 0);
+    if (unsat) proof->addEmptyClause();
     solver.setProof(nullptr);
     int err = proof->flush();
     proof.reset();

@@ -33,11 +33,12 @@ public:
     template <class C> void addClause(const C& c) { step('a', c.begin(), c.size()); }
     template <class C> void deleteClause(const C& c) { step('d', c.begin(), c.size()); }
     void addUnit(Literal p) { step('a', &p, 1); }
+    // The last step of a refutation.
+    void addEmptyClause() { step('a', nullptr, 0); }
 
     // Writes out the buffer and flushes the file. Returns 0 if every write so
     // far succeeded, else the errno of the first failure (EIO if none given).
     int flush();
-    int error() const { return err; }
 
 private:
     static constexpr uint32 bufferSize = 1u << 16; // bytes

@@ -115,7 +115,7 @@ public:
     }
     // Ends the proof as the application does after an unsatisfiable answer.
     std::string finish() {
-        writer.addClause(static_cast<const Literal*>(nullptr), 0);
+        writer.addEmptyClause();
         solver.setProof(nullptr);
         const int err = writer.flush();
         std::fclose(file);

@@ -24,7 +24,7 @@ std::string writeSteps(ProofWriter::Format format) {
     const Literal c[] = {posLit(1), negLit(2), posLit(70)};
     w.addClause(c, 3);
     w.deleteClause(c + 1, 1);
-    w.addClause(static_cast<const Literal*>(nullptr), 0);
+    w.addEmptyClause();
     EXPECT_EQ(w.flush(), 0);
     std::string out;
     std::rewind(f);
