@@ -305,6 +305,7 @@ INSTANTIATE_TEST_SUITE_P(OptionSets, Differential, ::testing::ValuesIn(kOptionSe
 // Brave and cautious consequences of a formula range over all its variables,
 // named x1, x2, ...: the union and the intersection of its models, also
 // where preprocessing would eliminate variables or no learning takes place.
+// Without models, the proof of unsatisfiability checks.
 TEST(DifferentialConsequences, EqualTheUnionAndIntersectionOfModels) {
     const std::vector<std::string> variants[] = {
         {}, {"--no-lookback"}, {"--sat-prepro"}, {"--heuristic=vsids", "--restart-on-model"}};
@@ -316,13 +317,18 @@ TEST(DifferentialConsequences, EqualTheUnionAndIntersectionOfModels) {
                 std::vector<std::string> args = variant;
                 args.push_back(brave ? "--brave" : "--cautious");
                 ASSERT_TRUE(job.configure(args)) << job.messages.error;
-                job.run(f.dimacs);
                 const bool sat = !f.models.empty();
+                std::unique_ptr<MemoryProof> proof;
+                if (!sat) proof.reset(new MemoryProof(job.solver, ProofWriter::binary));
+                job.run(f.dimacs);
                 ASSERT_EQ(job.facade.result(),
                           sat ? BreltFacade::resultSat : BreltFacade::resultUnsat)
                     << describe(f, args);
                 ASSERT_FALSE(job.facade.more()) << describe(f, args);
-                if (!sat) continue;
+                if (!sat) {
+                    ASSERT_EQ(oracle::checkDrat(f.cnf, proof->finish()), "") << describe(f, args);
+                    continue;
+                }
                 uint64_t any = 0, all = ~uint64_t(0);
                 for (uint64_t m : f.models) {
                     any |= m;
