@@ -86,12 +86,9 @@ void Solver::freeMemory() {
 }
 
 void Solver::reset() {
-    // Every member is rebuilt, including the owned strategies objects; the
-    // proof, which the solver does not own, stays.
-    ProofWriter* p = proof_;
+    // Every member is rebuilt, including the owned strategies objects.
     this->~Solver();
     new (this) Solver();
-    proof_ = p;
 }
 
 void Solver::reserveVars(uint32 n) {
