@@ -119,6 +119,7 @@ int Application::run(int argc, char** argv) {
         output.reset(new PbOutput(generic.verbose > 1));
         break;
     }
+    if (!options.basic.proof.empty()) openProof(input.format());
     configurationName = options.applyConfiguration(input.format());
     if (generic.verbose > 1 && solver.strategies.satPrePro) {
         solver.strategies.satPrePro->setProgressCallback(preproProgress);
@@ -132,6 +133,7 @@ int Application::run(int argc, char** argv) {
     timers[0].stop();
     ++done; // from now on a signal does nothing
     if (options.basic.timeLimit > 0 || signal_ != 0) setAlarm(0);
+    if (proof) closeProof(signal_ == 0 && f.result() == BreltFacade::resultUnsat);
     requireOutput(); // a lost model is not followed by a result block
     const ReasonEnd end = signal_ == 0         ? reasonEnd
                           : signal_ == SIGALRM ? reasonTimeout
@@ -162,6 +164,32 @@ std::istream& Application::getStream() {
     }
     files.assign(1, "stdin");
     return std::cin;
+}
+
+// The proof covers clauses only, and every clause the solver holds must
+// follow from the input: lemmas read from a file need not.
+void Application::openProof(Input::Format format) {
+    const std::string& name = options.basic.proof;
+    if (format != Input::DIMACS) throw std::runtime_error("Option '--proof' needs CNF input");
+    if (!lemmaIn.empty()) {
+        throw std::runtime_error("Options '--proof' and '--lemma-in' are mutually exclusive");
+    }
+    proofFile = std::fopen(name.c_str(), "wb");
+    if (!proofFile) throw std::runtime_error("Could not open file: " + name);
+    proof.reset(new ProofWriter(proofFile, ProofWriter::Format(options.basic.proofFormat)));
+    solver.setProof(proof.get());
+}
+
+// Ends the proof with the empty clause if unsat. Runs before the result is
+// printed: an answer whose proof was lost is no answer.
+void Application::closeProof(bool unsat) {
+    if (unsat) proof->addEmptyClause();
+    solver.setProof(nullptr);
+    int err = proof->flush();
+    proof.reset();
+    if (std::fclose(proofFile) != 0 && err == 0) err = errno;
+    proofFile = nullptr;
+    if (err != 0) throw WriteError(options.basic.proof, err);
 }
 
 void Application::printHelp() const {

@@ -7,6 +7,7 @@
 #include "brelt_facade.h"
 #include "brelt_options.h"
 #include "brelt_output.h"
+#include "proof.h"
 #include "solver.h"
 #include "timer.h"
 
@@ -64,6 +65,11 @@ private:
     std::istream& getStream();
     void readLemmas();
     void writeLemmas();
+    // --proof: opens the file and hands the writer to the solver (throws on
+    // input other than CNF); closeProof finishes it and throws WriteError
+    // if any of it was lost.
+    void openProof(Input::Format format);
+    void closeProof(bool unsat);
     void installSigHandlers();
     static void sigHandler(int sig);
     void kill(int sig);
@@ -80,6 +86,8 @@ private:
     double lastModelTime;
     BreltFacade* facade;
     std::unique_ptr<OutputFormat> output;
+    std::unique_ptr<ProofWriter> proof; // with --proof, over proofFile
+    std::FILE* proofFile = nullptr;
     // With --pre: the preprocessed program, taken from the facade to be written.
     std::unique_ptr<ProgramBuilder> prepared;
     // State shared with the signal handler.

@@ -6,6 +6,7 @@
 
 #include "brelt_facade.h"
 #include "heuristics.h"
+#include "proof.h"
 #include "satelite.h"
 #include "solver.h"
 
@@ -403,6 +404,13 @@ bool mapConfiguration(const std::string& text, int& configuration) {
     return false;
 }
 
+bool mapProofFormat(const std::string& text, int& format) {
+    const std::string t = po::toLower(text);
+    if (t != "binary" && t != "text") return false;
+    format = t == "binary" ? ProofWriter::binary : ProofWriter::text;
+    return true;
+}
+
 void BasicOptions::initOptions(po::OptionGroup& visible) {
     po::OptionGroup basic("Basic Options");
     po::OptionGroupInitHelper add = basic.addOptions();
@@ -410,6 +418,17 @@ void BasicOptions::initOptions(po::OptionGroup& visible) {
     add("quiet,q", po::bool_switch(&quiet), "Do not print models");
     add("asp09", po::bool_switch(&asp09), "Write output in ASP Competition'09 format");
     add("time-limit", po::value<int>(&timeLimit), "Set time limit to <n> seconds", "<n>");
+    add("proof", po::value<std::string>(&proof),
+        "Write a DRAT proof of unsatisfiability to <file>\n"
+        "      CNF input only; excludes --lemma-in",
+        "<file>");
+    add("proof-format", po::value<int>(&proofFormat)->parser(mapProofFormat),
+        "Configure the format of the proof file\n"
+        "      Default: binary\n"
+        "      Valid:   binary, text\n"
+        "        binary: Write binary DRAT (byte-coded steps, as in the SAT competition)\n"
+        "        text  : Write clauses as DIMACS lines, deletions prefixed \"d \"",
+        "<fmt>");
     visible.addOptions(basic, true);
 }
 

@@ -38,6 +38,8 @@ bool mapSeed(const std::string& text, int& seed);
 // A number of models: 0 (all) or more; a negative count is no count.
 bool mapNumber(const std::string& text, int& n);
 bool mapHeuristic(const std::string& text, std::string& name);
+// "binary" or "text", in any case, as a ProofWriter::Format.
+bool mapProofFormat(const std::string& text, int& format);
 // Word options that select one value of an engine enumeration: a bool text
 // is the option's yes or no word. The option library finds them by
 // argument-dependent lookup.
@@ -91,7 +93,9 @@ bool parseSatElite(const std::string& text, bool& install, SatEliteLimits& limit
 struct BasicOptions {
     void initOptions(ProgramOptions::OptionGroup& visible);
 
-    int timeLimit = -1; // seconds; -1 = none
+    int timeLimit = -1;  // seconds; -1 = none
+    std::string proof;   // file of the DRAT proof; empty = none
+    int proofFormat = 0; // ProofWriter::Format
     bool stats = false;
     bool quiet = false;
     bool asp09 = false;

@@ -177,6 +177,8 @@ private:
     bool mayBeInHeap(Var v) const;
     void touchVar(Var v);
     bool forceFact(Literal p);
+    // Writes the removal of c to the solver's proof, if it keeps one.
+    void proofDelete(const Clause& c) const;
     bool failEmpty();
     bool isLiveRef(uint32 r, Var v) const;
     void dropStaleRefs(Var v);

@@ -10,6 +10,7 @@
 namespace Brelt {
 
 class Clause;
+class ProofWriter;
 class SelectRandom;
 
 // Per-variable flags of Solver::varInfo.
@@ -234,6 +235,14 @@ public:
     // lits holds no literal assigned at level 0.
     void subsumeRecentLearnts(const LitVec& lits);
 
+    // ---- proof logging (solver.cpp)
+    // The DRAT proof that every clause added and removed is written to, or
+    // null. It is handed in by its owner before the problem is added.
+    void setProof(ProofWriter* p) { proof_ = p; }
+    ProofWriter* proof() const { return proof_; }
+    // Writes the removal of the learnt clause c to the proof, if one is kept.
+    void proofDelete(const LearntConstraint& c);
+
 #ifndef NDEBUG
     // Whole-state check: trail, assignment words and watches agree.
     bool checkInvariants() const;
@@ -284,6 +293,7 @@ private:
     void minimizeConflictClause(uint32 abstr);
     bool minimizeLitRedundant(Literal p, uint32 abstr);
     uint32 levelBit(uint32 dl) const { return 1u << (dl & 31); }
+    void proofFlip();
     // reduce_learnts.cpp
     void releaseWatchSlack();
     bool keepsForGood(const LearntConstraint& c, uint32 glue) const;
@@ -327,11 +337,13 @@ private:
     // minimizeLitRedundant: variables whose literal was found not redundant
     // carry the stamp of the current minimization.
     vek_lib::pod_vector<uint32> failStamp;
+    LitVec proofLits; // proofDelete, proofFlip: the clause being written
     PhaseMemory phases;
     std::vector<WatchList> watches; // one record per literal index; resized only between searches
     PPList post;
     SelectRandom* randHeur;
     VarVec* levConflicts;
+    ProofWriter* proof_;
     UndoList* undoHead;
     uint32 units;
     uint32 binCount;

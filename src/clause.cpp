@@ -6,6 +6,7 @@
 #include "clause.h"
 
 #include "heuristics.h"
+#include "proof.h"
 #include "satelite.h"
 #include "solver.h"
 
@@ -328,13 +329,16 @@ void Clause::reason(const Literal& p, LitVec& out) {
 }
 
 bool Clause::simplify(Solver& s, bool reinit) {
+    ProofWriter* proof = s.proof();
     if (s.isTrue(cache)) {
         removeWatches(s);
+        if (proof) proof->deleteClause(lits(), size());
         return true;
     }
     if (contracted()) restoreCut(s, true);
     Literal* l = lits();
-    uint32 n = size();
+    const uint32 all = size();
+    uint32 n = all;
     Literal watched[2];
     uint32 numWatched = 0;
     bool removed = false, isSat = false;
@@ -345,11 +349,18 @@ bool Clause::simplify(Solver& s, bool reinit) {
             isSat = true;
             if (numWatched == 2) break;
         } else if (s.isFalse(x)) {
+            // Swapped behind the rest: until the end marker goes in,
+            // l[0, all) still holds the clause for the proof.
             l[i] = l[--n];
+            l[n] = x;
             removed = true;
             continue;
         }
         ++i;
+    }
+    if (proof && (removed || isSat)) {
+        if (!isSat) proof->addClause(l, n);
+        proof->deleteClause(l, all);
     }
     if (!isSat) {
         l[n] = endMarker();

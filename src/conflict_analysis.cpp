@@ -15,6 +15,7 @@
 
 #include "clause.h"
 #include "heuristics.h"
+#include "proof.h"
 #include "solver.h"
 
 #include <algorithm>
@@ -51,6 +52,7 @@ bool Solver::resolveConflict() {
     uint32 a = analyzeConflict(sw, glue);
     updateGlueAverages(glue, trailSize);
     undoUntil(a);
+    if (proof_) proof_->addClause(cc); // before the clauses it subsumes go
     if (strategies.subsumeRecent != 0) subsumeRecentLearnts(cc);
     bool r = ClauseCreator::createClause(*this, Constraint_t::typeConflict, cc, sw, nullptr, glue);
     if (a < btLevel) {
@@ -220,11 +222,27 @@ bool Solver::minimizeLitRedundant(Literal p, uint32 abstr) {
     }
 }
 
+// The clause behind flipping the top decision d: the complements of d and
+// of the literals without a reason (decisions and flipped literals) on the
+// levels from 1 below d's. Assuming them, unit propagation derives the
+// literals flipped on d's level through the clauses written when they were
+// flipped, and then the conflict just found: the clause is RUP.
+void Solver::proofFlip() {
+    proofLits.clear();
+    const uint32 top = levelStart(decisionLevel());
+    for (uint32 i = levelStart(1); i <= top; ++i) {
+        const Literal x = assign.trail[i];
+        if (reason(x.var()).isNull()) proofLits.push_back(~x);
+    }
+    proof_->addClause(proofLits);
+}
+
 bool Solver::backtrack() {
     for (;;) {
         if (rootLevel_ == decisionLevel()) return false;
         const uint32 l = decisionLevel() - 1;
         const Literal p = ~decision(decisionLevel());
+        if (proof_) proofFlip();
         btLevel = l;
         undoUntil(l);
         // Without a reason: no later analysis may jump over the flipped decision.

@@ -5,6 +5,7 @@
 #include "dimacs_reader.h"
 
 #include "clause.h"
+#include "proof.h"
 #include "reader.h"
 #include "satelite.h"
 #include "solver.h"
@@ -147,16 +148,24 @@ bool DimacsReader::readClause() {
         clause.push_back(x);
         tautology |= (flags & inClauseBoth) == inClauseBoth;
     }
+    ProofWriter* proof = solver.proof();
     if (tautology) {
         for (Literal p : clause) occurs[p.var()] &= uint8(~inClauseBoth);
+        // Out of the proof too: a variable of pure polarity elsewhere is set
+        // by a unit that holds by RAT only without the tautology.
+        if (proof) proof->deleteClause(clause);
         return true;
     }
     for (Literal p : clause) {
         uint8& flags = occurs[p.var()];
         flags = uint8((flags & ~inClauseBoth) | occursBit(p));
     }
-    return creator.satisfied() ||
-           ClauseCreator::createClause(solver, Constraint_t::typeStatic, creator.lits(),
+    if (creator.satisfied()) return true;
+    if (proof && creator.lits().size() != clause.size()) { // literals false at level 0 left out
+        proof->addClause(creator.lits());
+        proof->deleteClause(clause);
+    }
+    return ClauseCreator::createClause(solver, Constraint_t::typeStatic, creator.lits(),
                                        creator.secondWatch(), nullptr);
 }
 

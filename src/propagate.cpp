@@ -16,6 +16,7 @@
 
 #include "clause.h"
 #include "heuristics.h"
+#include "proof.h"
 #include "solver.h"
 
 #include <algorithm>
@@ -117,7 +118,12 @@ bool Solver::propagateQueue() {
 }
 
 // Level-0 literals are marked seen for good, so they never enter a learnt nogood.
+// The literals of level 0 go to the proof as units: the clauses that
+// implied them may be removed later, the units stay.
 void Solver::markTopLevel() {
+    if (proof_) {
+        for (uint32 i = units; i != assign.trail.size(); ++i) proof_->addUnit(assign.trail[i]);
+    }
     mark(units, assign.trail.size());
     units = assign.trail.size();
 }

@@ -46,6 +46,7 @@ void Solver::reduceLearnts(float maxRem) {
             learnts[j++] = &c;
         } else {
             --remMax;
+            proofDelete(c);
             c.removeWatches(*this);
             c.destroy();
         }
@@ -87,6 +88,7 @@ void Solver::reduceLearntsByGlue() {
     const uint32 drop = reduceOrder.size() - reduceOrder.size() / 4;
     for (uint32 k = 0; k != drop; ++k) {
         LearntConstraint& c = getLearnt(reduceOrder[k]);
+        proofDelete(c);
         c.removeWatches(*this);
         c.destroy();
         learnts[reduceOrder[k]] = nullptr;

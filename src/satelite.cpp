@@ -7,6 +7,7 @@
 
 #include "clause.h"
 #include "interrupt.h"
+#include "proof.h"
 #include "solver.h"
 
 #include <algorithm>
@@ -117,6 +118,10 @@ void SatElite::clearModel() { symLits.clear(); }
 bool SatElite::hasSymModel() const { return !symLits.empty(); }
 void SatElite::setEnumerate(bool b) { elimPure = !b; }
 
+void SatElite::proofDelete(const Clause& c) const {
+    if (ProofWriter* proof = solver->proof()) proof->deleteClause(c.begin(), c.size());
+}
+
 bool SatElite::forceFact(Literal p) {
     return solver->force(p, Antecedent()) && solver->propagate();
 }
@@ -225,6 +230,7 @@ bool SatElite::propagateFacts() {
             if (refNegative(r) != p.sign()) {
                 if (!strengthenClause(id, ~p)) return false;
             } else {
+                proofDelete(*clauses[id]);
                 detach(id, true);
             }
         }
@@ -245,6 +251,11 @@ bool SatElite::strengthenClause(uint32 id, Literal p) {
             abstr |= varBit(c[i].var());
             c[j++] = c[i];
         }
+    }
+    if (ProofWriter* proof = solver->proof()) { // with p at the end, c[0, j] is the old clause
+        c[j] = p;
+        proof->addClause(c.begin(), j);
+        proof->deleteClause(c.begin(), j + 1);
     }
     c.setSize(j);
     c.setAbstraction(abstr);
@@ -338,6 +349,7 @@ bool SatElite::backwardSubsume() {
             const Literal res = refNegative(r) != b.sign() ? b : noLit;
             const Literal o = subsumes(c, *clauses[oid], res);
             if (o == noLit) {
+                proofDelete(*clauses[oid]);
                 detach(oid, true);
                 continue;
             }
@@ -538,6 +550,7 @@ bool SatElite::eliminateVar(Var v, uint32 bound) {
     for (uint32 i = 0; i != resolvents.size(); i += 2) {
         if (!addResolvent(*resolvents[i], *resolvents[i + 1], v)) return false;
     }
+    for (uint32 i = 0; i != k; ++i) proofDelete(*removed[i]); // after their resolvents
     return maxIters != UINT32_MAX || backwardSubsume();
 }
 
@@ -564,6 +577,7 @@ bool SatElite::addResolvent(const Clause& c1, const Clause& c2, Var v) {
         resolvent.push_back(p);
     }
     if (!sat && !subsumed(resolvent)) {
+        if (ProofWriter* proof = solver->proof()) proof->addClause(resolvent);
         if (resolvent.empty()) return failEmpty();
         if (resolvent.size() == 1) {
             unmark(resolvent[0].var());
@@ -748,7 +762,13 @@ bool SatElite::run(State& end) {
         for (uint32 k = 0; k != c->size() && !sat; ++k) {
             const Literal p = (*c)[k];
             sat = solver->isTrue(p);
-            if (!solver->isFalse(p)) (*c)[j++] = p;
+            if (!solver->isFalse(p)) {
+                std::swap((*c)[j++], (*c)[k]); // the false ones move behind, for the proof
+            }
+        }
+        if (ProofWriter* proof = solver->proof(); proof && (sat || j != c->size())) {
+            if (!sat) proof->addClause(c->begin(), j);
+            proof->deleteClause(c->begin(), c->size());
         }
         if (sat) {
             c->destroy();
@@ -818,6 +838,11 @@ bool SatElite::run(State& end) {
         if (!c) continue;
         creator.start(Constraint_t::typeStatic);
         for (const Literal p : *c) creator.add(p);
+        ProofWriter* proof = solver->proof();
+        if (proof && (creator.satisfied() || creator.lits().size() != c->size())) {
+            if (!creator.satisfied()) proof->addClause(creator.lits());
+            proofDelete(*c);
+        }
         if (!creator.satisfied()) {
             ClauseCreator::createClause(*solver, Constraint_t::typeStatic, creator.lits(),
                                         creator.secondWatch());

@@ -13,7 +13,9 @@
 
 #include "solver.h"
 
+#include "clause.h"
 #include "heuristics.h"
+#include "proof.h"
 #include "satelite.h"
 
 #include <new>
@@ -52,9 +54,9 @@ void removeTernary(WatchList& list, Literal p) {
 // ---------------------------------------------------------------------------
 
 Solver::Solver()
-    : randHeur(nullptr), levConflicts(nullptr), undoHead(nullptr), units(0), binCount(0),
-      ternCount(0), levelStampId(0), failStampId(0), lastSimplify(0), rootLevel_(0), btLevel(0),
-      numEliminated(0), shuffle(false) {
+    : randHeur(nullptr), levConflicts(nullptr), proof_(nullptr), undoHead(nullptr), units(0),
+      binCount(0), ternCount(0), levelStampId(0), failStampId(0), lastSimplify(0), rootLevel_(0),
+      btLevel(0), numEliminated(0), shuffle(false) {
     // The sentinel: true at level 0 with both seen marks, so it never enters
     // a learnt nogood.
     varInfo.push_back(VarInfo::created);
@@ -324,6 +326,11 @@ void Solver::simplifyShort(Literal p) {
     neg.clearTernary();
     for (const TernaryWatch& t : pos.ternary()) { // clauses ~p v q v r become q v r
         if (value(t.first.var()) != value_free || value(t.second.var()) != value_free) continue;
+        if (proof_) {
+            const Literal old[3] = {~p, t.first, t.second};
+            proof_->addClause(old + 1, 2);
+            proof_->deleteClause(old, 3);
+        }
         --ternCount;
         removeTernary(watches[(~t.first).index()], ~p);
         removeTernary(watches[(~t.second).index()], ~p);
@@ -334,6 +341,13 @@ void Solver::simplifyShort(Literal p) {
     pos.clearTernary();
     pos.clearGeneric();
     neg.clearGeneric();
+}
+
+void Solver::proofDelete(const LearntConstraint& c) {
+    if (!proof_ || c.type() != Constraint_t::typeConflict) return;
+    proofLits.clear();
+    static_cast<const Clause&>(c).toLits(proofLits);
+    proof_->deleteClause(proofLits);
 }
 
 // ---------------------------------------------------------------------------

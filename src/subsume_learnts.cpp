@@ -42,6 +42,7 @@ void Solver::subsumeRecentLearnts(const LitVec& lits) {
         LearntConstraint& c = getLearnt(i);
         if (c.type() == Constraint_t::typeConflict &&
             coversMarked(*this, static_cast<const Clause&>(c), lits.size()) && !c.locked(*this)) {
+            proofDelete(c);
             c.removeWatches(*this);
             c.destroy();
             ++stats.subsumed;

@@ -30,6 +30,7 @@
 
 #include "clause.h"
 #include "interrupt.h"
+#include "proof.h"
 #include "solver.h"
 
 #include <algorithm>
@@ -78,6 +79,7 @@ bool Solver::vivifyLearnts() {
         ++stats.vivifyShortened;
         if (r == vivify_shortened) ok = addVivified(c);
         learnts[vivifyOrder[k]] = nullptr;
+        proofDelete(c);
         c.removeWatches(*this);
         c.destroy();
     }
@@ -164,6 +166,7 @@ uint32 Solver::vivifyAnalyze(Literal p) {
 // the clause it is to replace: shorter, it is worth at least as much.
 bool Solver::addVivified(const Clause& old) {
     const LitVec& l = vivifyLits;
+    if (proof_) proof_->addClause(l);
     switch (l.size()) {
     case 0:
         return ClauseCreator::createClause(*this, Constraint_t::typeConflict, l);

@@ -2,16 +2,21 @@
 // small formulas are decided, enumerated and partially enumerated under many
 // option sets, each run through the real option table, the stream reader and
 // the solving facade exactly as the application drives them, in a fresh
-// solver per run.
+// solver per run. Every unsatisfiable answer comes with a DRAT proof that
+// the tests' own checker must accept.
 
+#include "proof.h"
 #include "support/cnf_oracle.h"
+#include "support/drat_checker.h"
 #include "support/sample_size.h"
 #include "support/solve_job.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -97,19 +102,59 @@ bool isModel(const Formula& f, uint64_t m) {
     return std::binary_search(f.models.begin(), f.models.end(), m);
 }
 
+// A DRAT proof kept in memory while a job runs on an unsatisfiable formula.
+class MemoryProof {
+public:
+    MemoryProof(Solver& s, ProofWriter::Format format)
+        : file(open_memstream(&data, &size)), writer(file, format), solver(s) {
+        solver.setProof(&writer);
+    }
+    ~MemoryProof() {
+        if (file) std::fclose(file);
+        std::free(data);
+    }
+    // Ends the proof as the application does after an unsatisfiable answer.
+    std::string finish() {
+        writer.addEmptyClause();
+        solver.setProof(nullptr);
+        const int err = writer.flush();
+        std::fclose(file);
+        file = nullptr;
+        return err != 0 ? std::string() : std::string(data, size);
+    }
+
+private:
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* file;
+    ProofWriter writer;
+    Solver& solver;
+};
+
 // Runs f under args; empty if the outcome agrees with brute force, else what
 // went wrong. numModels < 0 leaves the number of models at its default (1).
+// An unsatisfiable answer comes with a DRAT proof (binary for the default
+// number of models, else text) that the checker must accept.
 std::string check(const Formula& f, std::vector<std::string> args, int numModels) {
     if (numModels >= 0) args.push_back("--number=" + std::to_string(numModels));
     Job job;
     if (!job.configure(args)) return "options rejected: " + job.messages.error;
+    const bool sat = !f.models.empty();
+    std::unique_ptr<MemoryProof> proof;
+    if (!sat) {
+        proof.reset(
+            new MemoryProof(job.solver, numModels < 0 ? ProofWriter::binary : ProofWriter::text));
+    }
     job.run(f.dimacs);
     const std::vector<uint64_t>& got = job.models;
-    const bool sat = !f.models.empty();
     const BreltFacade::Result expected = sat ? BreltFacade::resultSat : BreltFacade::resultUnsat;
     if (job.facade.result() != expected) {
         return std::string("result ") + (sat ? "not SAT" : "not UNSAT") + " for a formula with " +
                std::to_string(f.models.size()) + " models";
+    }
+    if (proof) {
+        const std::string why = oracle::checkDrat(f.cnf, proof->finish());
+        if (!why.empty()) return "proof rejected: " + why;
     }
     if (job.partialModel) return "a model leaves a variable unassigned";
     for (uint64_t m : got) {
@@ -260,6 +305,7 @@ INSTANTIATE_TEST_SUITE_P(OptionSets, Differential, ::testing::ValuesIn(kOptionSe
 // Brave and cautious consequences of a formula range over all its variables,
 // named x1, x2, ...: the union and the intersection of its models, also
 // where preprocessing would eliminate variables or no learning takes place.
+// Without models, the proof of unsatisfiability checks.
 TEST(DifferentialConsequences, EqualTheUnionAndIntersectionOfModels) {
     const std::vector<std::string> variants[] = {
         {}, {"--no-lookback"}, {"--sat-prepro"}, {"--heuristic=vsids", "--restart-on-model"}};
@@ -271,13 +317,18 @@ TEST(DifferentialConsequences, EqualTheUnionAndIntersectionOfModels) {
                 std::vector<std::string> args = variant;
                 args.push_back(brave ? "--brave" : "--cautious");
                 ASSERT_TRUE(job.configure(args)) << job.messages.error;
-                job.run(f.dimacs);
                 const bool sat = !f.models.empty();
+                std::unique_ptr<MemoryProof> proof;
+                if (!sat) proof.reset(new MemoryProof(job.solver, ProofWriter::binary));
+                job.run(f.dimacs);
                 ASSERT_EQ(job.facade.result(),
                           sat ? BreltFacade::resultSat : BreltFacade::resultUnsat)
                     << describe(f, args);
                 ASSERT_FALSE(job.facade.more()) << describe(f, args);
-                if (!sat) continue;
+                if (!sat) {
+                    ASSERT_EQ(oracle::checkDrat(f.cnf, proof->finish()), "") << describe(f, args);
+                    continue;
+                }
                 uint64_t any = 0, all = ~uint64_t(0);
                 for (uint64_t m : f.models) {
                     any |= m;

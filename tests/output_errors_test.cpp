@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -138,6 +140,23 @@ TEST_F(OutputErrors, LemmaFileThatCannotBeWrittenFails) {
     const Outcome open = cli::runCorvane({"--lemma-out=" + missing, paths().at("lemmas")});
     EXPECT_EQ(open.exitCode, 1);
     EXPECT_EQ(open.err, "brelt ERROR: Could not open file: " + missing + "\n");
+}
+
+// A proof that is lost leaves the answer unproven: the run fails before
+// its result is printed. A proof file that cannot be created (here a
+// directory) is a bad file name.
+TEST_F(OutputErrors, ProofFileThatCannotBeWrittenFails) {
+    const Outcome full = cli::runCorvane({"--proof=/dev/full", paths().at("lemmas")});
+    EXPECT_EQ(full.exitCode, writeErrorExit);
+    EXPECT_EQ(full.err, lostOutput("/dev/full", ENOSPC));
+    EXPECT_EQ(full.out.find("UNSATISFIABLE"), std::string::npos) << full.out;
+
+    const std::string dir = cli::tempPath("proof_dir");
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const Outcome open = cli::runCorvane({"--proof=" + dir, paths().at("lemmas")});
+    rmdir(dir.c_str());
+    EXPECT_EQ(open.exitCode, 1);
+    EXPECT_EQ(open.err, "brelt ERROR: Could not open file: " + dir + "\n");
 }
 
 // As under "corvane ... | head -1": the first write into the pipe ends the run.
