@@ -152,16 +152,19 @@ int Application::run(int argc, char** argv) {
 
 std::istream& Application::getStream() {
     std::vector<std::string>& files = generic.input;
+    std::istream* source = &std::cin;
     if (!files.empty() && files[0] != "stdin") {
         static std::ifstream file;
         if (!file.is_open()) {
             file.open(files[0].c_str(), std::ios::in | std::ios::binary);
             if (!file.is_open()) throw std::runtime_error("Can not read from '" + files[0] + "'");
         }
-        return file;
+        source = &file;
+    } else {
+        files.assign(1, "stdin");
     }
-    files.assign(1, "stdin");
-    return std::cin;
+    if (!inputStream) inputStream.reset(new DecompressingStream(*source));
+    return *inputStream;
 }
 
 void Application::printHelp() const {

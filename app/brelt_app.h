@@ -7,6 +7,7 @@
 #include "brelt_facade.h"
 #include "brelt_options.h"
 #include "brelt_output.h"
+#include "compressed_input.h"
 #include "solver.h"
 #include "timer.h"
 
@@ -61,6 +62,8 @@ private:
     // Outside the engine: throws WriteError if standard output was lost.
     void requireOutput();
     void flushWarnings();
+    // The input named first on the command line (none: standard input),
+    // decompressed when it is compressed.
     std::istream& getStream();
     void readLemmas();
     void writeLemmas();
@@ -80,6 +83,7 @@ private:
     double lastModelTime;
     BreltFacade* facade;
     std::unique_ptr<OutputFormat> output;
+    std::unique_ptr<DecompressingStream> inputStream; // over the file or standard input
     // With --pre: the preprocessed program, taken from the facade to be written.
     std::unique_ptr<ProgramBuilder> prepared;
     // State shared with the signal handler.
