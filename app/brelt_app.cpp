@@ -152,8 +152,9 @@ int Application::run(int argc, char** argv) {
 
 std::istream& Application::getStream() {
     std::vector<std::string>& files = generic.input;
+    if (files.size() > 1) warnIgnoredInputs();
     std::istream* source = &std::cin;
-    if (!files.empty() && files[0] != "stdin") {
+    if (!files.empty() && files[0] != "stdin" && files[0] != "-") {
         static std::ifstream file;
         if (!file.is_open()) {
             file.open(files[0].c_str(), std::ios::in | std::ios::binary);
@@ -165,6 +166,19 @@ std::istream& Application::getStream() {
     }
     if (!inputStream) inputStream.reset(new DecompressingStream(*source));
     return *inputStream;
+}
+
+void Application::warnIgnoredInputs() {
+    const std::vector<std::string>& files = generic.input;
+    std::string w = "only the first input is read; ignored:";
+    bool proof = false;
+    for (std::size_t i = 1; i != files.size(); ++i) {
+        const std::string& f = files[i];
+        w += (i == 1 ? " " : ", ") + f;
+        proof = proof || (f.size() > 5 && f.compare(f.size() - 5, 5, ".drat") == 0);
+    }
+    if (proof) w += " (proofs are written with --proof=<file>)";
+    warnings.push_back(w);
 }
 
 void Application::printHelp() const {

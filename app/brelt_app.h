@@ -62,9 +62,11 @@ private:
     // Outside the engine: throws WriteError if standard output was lost.
     void requireOutput();
     void flushWarnings();
-    // The input named first on the command line (none: standard input),
-    // decompressed when it is compressed.
+    // The input named first on the command line ("-" or none: standard
+    // input), decompressed when it is compressed.
     std::istream& getStream();
+    // Queues the warning that names the inputs after the first, which are not read.
+    void warnIgnoredInputs();
     void readLemmas();
     void writeLemmas();
     void installSigHandlers();

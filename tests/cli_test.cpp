@@ -891,10 +891,11 @@ TEST_F(CliLparse, HugeAtomsRunOutOfMemoryCleanly) {
 #endif
 
 // ---------------------------------------------------------------------------
-// Compressed files and standard input
+// Input sources: "-", compressed files and standard input, further names
 
 namespace {
 
+const std::string kCnfSat = "p cnf 3 3\n1 2 0\n-1 3 0\n-2 -3 0\n";
 const std::string kOpbSat = "* #variable= 2 #constraint= 1\n+1 x1 +1 x2 >= 2 ;\n";
 
 // The output without the lines that name the input or give times.
@@ -910,6 +911,21 @@ std::string answerLines(const std::string& out) {
 }
 
 } // namespace
+
+TEST_F(CliInput, DashReadsStandardInputInEveryFormat) {
+    const std::string lp = cli::slurp(std::string(CORVANE_FIXTURES) + "/lp/colour_cycle4.lp");
+    const std::pair<std::string, int> cases[] = {
+        {lp, 10}, {kCnfSat, 10}, {"p cnf 1 2\n1 0\n-1 0\n", 20}, {kOpbSat, 10}};
+    for (const auto& [text, exitCode] : cases) {
+        SCOPED_TRACE(text);
+        const cli::Outcome dash = cli::runCorvane({"-", "-n", "0"}, text);
+        const cli::Outcome none = cli::runCorvane({"-n", "0"}, text);
+        EXPECT_EQ(dash.exitCode, exitCode) << dash.err;
+        EXPECT_EQ(dash.err, "");
+        EXPECT_NE(dash.out.find("Reading from stdin\n"), std::string::npos) << dash.out;
+        EXPECT_EQ(answerLines(dash.out), answerLines(none.out));
+    }
+}
 
 TEST_F(CliInput, CompressedFilesAndStandardInputReadAsThePlainText) {
     const std::string lp = cli::slurp(std::string(CORVANE_FIXTURES) + "/lp/colour_cycle4.lp");
@@ -952,4 +968,27 @@ TEST_F(CliInput, DamagedCompressedInputGivesNoAnswer) {
             EXPECT_EQ(r.out.find("\nv "), std::string::npos) << r.out;
         }
     }
+}
+
+TEST_F(CliInput, FurtherInputNamesAreReportedAndIgnored) {
+    const std::string in = cli::tempPath("first.cnf");
+    cli::writeFile(in, kCnfSat);
+    const std::string out = cli::tempPath("out.txt"), drat = cli::tempPath("proof.drat");
+    const std::string warn = "Warning: only the first input is read; ignored: ";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{in, out}, warn + out + "\n"},
+        {{in, drat}, warn + drat + " (proofs are written with --proof=<file>)\n"},
+        {{in, out, drat}, warn + out + ", " + drat + " (proofs are written with --proof=<file>)\n"},
+        {{in}, ""}};
+    const cli::Outcome alone = cli::runCorvane({in});
+    for (const auto& [args, err] : cases) {
+        SCOPED_TRACE(args.back());
+        const cli::Outcome r = cli::runCorvane(args);
+        EXPECT_EQ(r.exitCode, 10);
+        EXPECT_EQ(r.err, err);
+        EXPECT_EQ(answerLines(r.out), answerLines(alone.out));
+        EXPECT_FALSE(std::ifstream(out).good());
+        EXPECT_FALSE(std::ifstream(drat).good());
+    }
+    std::remove(in.c_str());
 }
