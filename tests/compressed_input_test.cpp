@@ -60,7 +60,7 @@ std::string decompress(const std::string& data, Compression* kind = nullptr) {
 
 std::string name(Compression c) { return compressionName(c); }
 
-// A satisfiable random 3-CNF of several decoded blocks (about 250 KB).
+// A random 3-CNF over many decoded blocks (about 13 bytes a clause).
 std::string largeCnf(int clauses) {
     std::string text = "c random\np cnf 1000 " + std::to_string(clauses) + "\n";
     unsigned x = 12345;
@@ -153,9 +153,7 @@ TEST(CompressedInput, PlainInputPassesUnchanged) {
                                  "* #v",
                                  std::string("\x1f", 1),
                                  "BZh",
-                                 std::string("\xfd"
-                                             "7zXZ",
-                                             5),
+                                 std::string("\xfd\x37zXZ", 5),
                                  largeCnf(10000)};
     for (const std::string& t : texts) {
         SCOPED_TRACE(t.substr(0, 20));
@@ -194,10 +192,11 @@ TEST(CompressedInput, DamagedDataIsAReadErrorNamingTheCompression) {
             {data.substr(0, data.size() - 1), truncated, lines + 1},
             {data + "p cnf 2 2\n1 2 0\n-1 -2 0\n", corrupt, lines + 1}, // no stream after the end
         };
-        // The lzma format carries no check value that a changed byte would fail.
-        if (c != Compression::lzma) cases.push_back({flipped, corrupt, lines + 1});
-        // A dictionary of 2 GiB in the header of an lzma stream.
-        if (c == Compression::lzma) {
+        if (c != Compression::lzma) {
+            cases.push_back({flipped, corrupt, lines + 1});
+        } else {
+            // The lzma format carries no check value that a changed byte
+            // would fail; its header may name a dictionary of 2 GiB.
             cases.push_back(
                 {std::string("\x5d\0\0\0\x80", 5) + std::string(8, '\xff') + data.substr(13),
                  "lzma input needs more than 512 MiB of memory to decompress", 1});
