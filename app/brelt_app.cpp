@@ -154,16 +154,33 @@ int Application::run(int argc, char** argv) {
 
 std::istream& Application::getStream() {
     std::vector<std::string>& files = generic.input;
-    if (!files.empty() && files[0] != "stdin") {
+    if (files.size() > 1) warnIgnoredInputs();
+    std::istream* source = &std::cin;
+    if (!files.empty() && files[0] != "stdin" && files[0] != "-") {
         static std::ifstream file;
         if (!file.is_open()) {
             file.open(files[0].c_str(), std::ios::in | std::ios::binary);
             if (!file.is_open()) throw std::runtime_error("Can not read from '" + files[0] + "'");
         }
-        return file;
+        source = &file;
+    } else {
+        files.assign(1, "stdin");
     }
-    files.assign(1, "stdin");
-    return std::cin;
+    if (!inputStream) inputStream.reset(new DecompressingStream(*source));
+    return *inputStream;
+}
+
+void Application::warnIgnoredInputs() {
+    const std::vector<std::string>& files = generic.input;
+    std::string w = "only the first input is read; ignored:";
+    bool drat = false;
+    for (std::size_t i = 1; i != files.size(); ++i) {
+        const std::string& f = files[i];
+        w += (i == 1 ? " " : ", ") + f;
+        drat = drat || (f.size() > 5 && f.compare(f.size() - 5, 5, ".drat") == 0);
+    }
+    if (drat) w += " (proofs are written with --proof=<file>)";
+    warnings.push_back(w);
 }
 
 // The proof covers clauses only, and every clause the solver holds must

@@ -7,6 +7,7 @@
 #include "brelt_facade.h"
 #include "brelt_options.h"
 #include "brelt_output.h"
+#include "compressed_input.h"
 #include "proof.h"
 #include "solver.h"
 #include "timer.h"
@@ -62,7 +63,11 @@ private:
     // Outside the engine: throws WriteError if standard output was lost.
     void requireOutput();
     void flushWarnings();
+    // The input named first on the command line ("-" or none: standard
+    // input), decompressed when it is compressed.
     std::istream& getStream();
+    // Queues the warning that names the inputs after the first, which are not read.
+    void warnIgnoredInputs();
     void readLemmas();
     void writeLemmas();
     // --proof: opens the file and hands the writer to the solver (throws on
@@ -88,6 +93,7 @@ private:
     std::unique_ptr<OutputFormat> output;
     std::unique_ptr<ProofWriter> proof; // with --proof, over proofFile
     std::FILE* proofFile = nullptr;
+    std::unique_ptr<DecompressingStream> inputStream; // over the file or standard input
     // With --pre: the preprocessed program, taken from the facade to be written.
     std::unique_ptr<ProgramBuilder> prepared;
     // State shared with the signal handler.

@@ -4,6 +4,7 @@
 
 #include "support/cli_runner.h"
 #include "support/cnf_oracle.h"
+#include "support/compress.h"
 #include "support/lp_oracle.h"
 #include "support/lparse_cases.h"
 
@@ -24,6 +25,7 @@ using CliConfiguration = cli::ExecutableTest;
 using CliConsequences = cli::ExecutableTest;
 using CliEnumerate = cli::ExecutableTest;
 using CliErrors = cli::ExecutableTest;
+using CliInput = cli::ExecutableTest;
 using CliLemmas = cli::ExecutableTest;
 using CliLimits = cli::ExecutableTest;
 using CliLparse = cli::ExecutableTest;
@@ -888,3 +890,106 @@ TEST_F(CliLparse, HugeAtomsRunOutOfMemoryCleanly) {
     }
 }
 #endif
+
+// ---------------------------------------------------------------------------
+// Input sources: "-", compressed files and standard input, further names
+
+namespace {
+
+const std::string kCnfSat = "p cnf 3 3\n1 2 0\n-1 3 0\n-2 -3 0\n";
+const std::string kOpbSat = "* #variable= 2 #constraint= 1\n+1 x1 +1 x2 >= 2 ;\n";
+
+// The output without the lines that name the input or give times.
+std::string answerLines(const std::string& out) {
+    std::istringstream in(out);
+    std::string kept;
+    for (std::string l; std::getline(in, l);) {
+        if (l.find("Reading from") == std::string::npos && l.find("Time") == std::string::npos) {
+            kept += l + "\n";
+        }
+    }
+    return kept;
+}
+
+} // namespace
+
+TEST_F(CliInput, DashReadsStandardInputInEveryFormat) {
+    const std::string lp = cli::slurp(std::string(CORVANE_FIXTURES) + "/lp/colour_cycle4.lp");
+    const std::pair<std::string, int> cases[] = {
+        {lp, 10}, {kCnfSat, 10}, {"p cnf 1 2\n1 0\n-1 0\n", 20}, {kOpbSat, 10}};
+    for (const auto& [text, exitCode] : cases) {
+        SCOPED_TRACE(text);
+        const cli::Outcome dash = cli::runCorvane({"-", "-n", "0"}, text);
+        const cli::Outcome none = cli::runCorvane({"-n", "0"}, text);
+        EXPECT_EQ(dash.exitCode, exitCode) << dash.err;
+        EXPECT_EQ(dash.err, "");
+        EXPECT_NE(dash.out.find("Reading from stdin\n"), std::string::npos) << dash.out;
+        EXPECT_EQ(answerLines(dash.out), answerLines(none.out));
+    }
+}
+
+TEST_F(CliInput, CompressedFilesAndStandardInputReadAsThePlainText) {
+    const std::string lp = cli::slurp(std::string(CORVANE_FIXTURES) + "/lp/colour_cycle4.lp");
+    const std::string cnf = cli::slurp(std::string(CORVANE_FIXTURES) + "/cnf/queens_5.cnf");
+    const std::string path = cli::tempPath("input.txt"); // the name tells nothing
+    for (const std::string& text : {lp, cnf, kOpbSat}) {
+        const cli::Outcome plain = cli::runCorvane({"-n", "0"}, text);
+        ASSERT_EQ(plain.exitCode, 10) << plain.err;
+        for (Brelt::Compression c : pack::kAll) {
+            SCOPED_TRACE(std::string(Brelt::compressionName(c)) + " of " + text.substr(0, 20));
+            const std::string data = pack::compress(text, c);
+            cli::writeFile(path, data);
+            for (const cli::Outcome& r :
+                 {cli::runCorvane({path, "-n", "0"}), cli::runCorvane({"-n", "0"}, data)}) {
+                EXPECT_EQ(r.exitCode, 10) << r.err;
+                EXPECT_EQ(r.err, "");
+                EXPECT_EQ(answerLines(r.out), answerLines(plain.out));
+            }
+        }
+    }
+    std::remove(path.c_str());
+}
+
+TEST_F(CliInput, DamagedCompressedInputGivesNoAnswer) {
+    std::string cnf = "p cnf 3000 3000\n";
+    for (int v = 1; v <= 3000; ++v)
+        cnf += std::to_string(v) + " -" + std::to_string(v % 3000 + 1) + " 0\n";
+    for (Brelt::Compression c : pack::kAll) {
+        const std::string data = pack::compress(cnf, c);
+        const std::string name = Brelt::compressionName(c);
+        const std::pair<std::string, std::string> cases[] = {
+            {data.substr(0, data.size() - 1), name + " input is truncated"},
+            {data + "p cnf 1 1\n1 0\n1 0\n1 0\n", name + " input is corrupt ("}};
+        for (const auto& [bytes, msg] : cases) {
+            SCOPED_TRACE(msg);
+            const cli::Outcome r = cli::runCorvane({}, bytes);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.err.rfind("brelt Read Error: Line 3002, " + msg, 0), 0u) << r.err;
+            EXPECT_EQ(r.out.find("SATISFIABLE"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("\nv "), std::string::npos) << r.out;
+        }
+    }
+}
+
+TEST_F(CliInput, FurtherInputNamesAreReportedAndIgnored) {
+    const std::string in = cli::tempPath("first.cnf");
+    cli::writeFile(in, kCnfSat);
+    const std::string out = cli::tempPath("out.txt"), drat = cli::tempPath("proof.drat");
+    const std::string warn = "Warning: only the first input is read; ignored: ";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{in, out}, warn + out + "\n"},
+        {{in, drat}, warn + drat + " (proofs are written with --proof=<file>)\n"},
+        {{in, out, drat}, warn + out + ", " + drat + " (proofs are written with --proof=<file>)\n"},
+        {{in}, ""}};
+    const cli::Outcome alone = cli::runCorvane({in});
+    for (const auto& [args, err] : cases) {
+        SCOPED_TRACE(args.back());
+        const cli::Outcome r = cli::runCorvane(args);
+        EXPECT_EQ(r.exitCode, 10);
+        EXPECT_EQ(r.err, err);
+        EXPECT_EQ(answerLines(r.out), answerLines(alone.out));
+        EXPECT_FALSE(std::ifstream(out).good());
+        EXPECT_FALSE(std::ifstream(drat).good());
+    }
+    std::remove(in.c_str());
+}

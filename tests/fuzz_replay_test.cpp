@@ -34,7 +34,8 @@ struct Corpus {
 
 const Corpus kCorpora[] = {{"reader", fuzz::runReaderHarness},
                            {"lparse", fuzz::runLparseHarness},
-                           {"opb", fuzz::runOpbHarness}};
+                           {"opb", fuzz::runOpbHarness},
+                           {"compressed", fuzz::runCompressedHarness}};
 
 TEST(FuzzCorpusReplay, EveryEntryPassesItsHarness) {
     for (const Corpus& c : kCorpora) {

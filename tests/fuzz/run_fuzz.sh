@@ -2,12 +2,14 @@
 # Builds a fuzz target with clang and libFuzzer and runs it on its kept
 # corpus, then merges what it found back into a minimal corpus.
 #
-#   tests/fuzz/run_fuzz.sh [reader|lparse|opb] [seconds]   (default reader, 600)
+#   tests/fuzz/run_fuzz.sh [reader|compressed|lparse|opb] [seconds]   (default reader, 600)
 #
 # reader feeds every format by its first character (corpus/reader,
-# dimacs.dict); lparse and opb read every input as a logic program or a
-# pseudo-Boolean problem and run it as the application does
-# (corpus/<target>, <target>.dict).
+# dimacs.dict); compressed feeds the same through gzip, bzip2, xz and lzma
+# decompression (corpus/compressed, no dictionary: the inputs are binary);
+# lparse and opb read every input as a logic program or a pseudo-Boolean
+# problem and run it as the application does (corpus/<target>,
+# <target>.dict).
 #
 # Environment: FUZZ_BUILD_DIR (default build-fuzzer in the repository),
 # FUZZ_JOBS (parallel fuzzing processes, default 1), FUZZ_MAX_LEN (longest
@@ -27,7 +29,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 target=reader
 case "${1:-}" in
-reader | lparse | opb)
+reader | compressed | lparse | opb)
     target=$1
     shift
     ;;
@@ -41,6 +43,7 @@ timeout=${FUZZ_TIMEOUT:-20}
 corpus=$root/tests/fuzz/corpus/$target
 case $target in
 reader) dict=$root/tests/fuzz/dimacs.dict ;;
+compressed) dict= ;;
 *) dict=$root/tests/fuzz/$target.dict ;;
 esac
 
@@ -63,7 +66,8 @@ trap 'rm -rf "$work" "$merged"' EXIT
 mkdir -p "$artifacts"
 cp "$corpus"/* "$work"/
 
-common=(-max_len="$max_len" -rss_limit_mb="$rss_mb" -timeout="$timeout" -dict="$dict")
+common=(-max_len="$max_len" -rss_limit_mb="$rss_mb" -timeout="$timeout")
+[ -n "$dict" ] && common+=(-dict="$dict")
 echo "== fuzzing fuzz_$target for ${seconds}s with $jobs process(es) on $(ls "$work" | wc -l) corpus entries"
 if [ "$jobs" -gt 1 ]; then
     "$fuzzer" "${common[@]}" -fork="$jobs" -max_total_time="$seconds" -print_final_stats=1 \

@@ -7,6 +7,7 @@
 
 #include "support/program_scanners.h"
 
+#include "compressed_input.h"
 #include "heuristics.h"
 #include "program_builder.h"
 #include "reader.h"
@@ -319,6 +320,37 @@ Report runReaderHarness(const std::uint8_t* data, std::size_t size) {
     report.error = one.error;
     report.finding = compare(text, scan, one, all);
     return report;
+}
+
+Report runCompressedHarness(const std::uint8_t* data, std::size_t size) {
+    Report report;
+    if (size > maxInputSize) return report;
+    const std::string raw(reinterpret_cast<const char*>(data), size);
+    std::istringstream source(raw);
+    Brelt::DecompressingStream in(source);
+    const Brelt::Compression kind = in.compression();
+    std::string text;
+    try {
+        char block[4096];
+        while (text.size() <= maxInputSize && in.read(block, sizeof(block)).gcount() > 0) {
+            text.append(block, static_cast<std::size_t>(in.gcount()));
+        }
+    } catch (const Brelt::ReadError& e) {
+        report.outcome = Outcome::rejected;
+        report.error = e.what();
+        const std::string name = Brelt::compressionName(kind);
+        if (kind == Brelt::Compression::none ||
+            report.error.find(", " + name + " input ") == std::string::npos) {
+            report.finding = "decompression error of " + name + " input: " + report.error;
+        }
+        return report;
+    }
+    if (text.size() > maxInputSize) return report;
+    if (kind == Brelt::Compression::none && text != raw) {
+        report.finding = "plain input changed by the decompressing stream";
+        return report;
+    }
+    return runReaderHarness(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 } // namespace fuzz

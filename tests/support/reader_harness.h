@@ -92,6 +92,16 @@ Report runReaderHarness(const std::uint8_t* data, std::size_t size);
 Report runLparseHarness(const std::uint8_t* data, std::size_t size);
 Report runOpbHarness(const std::uint8_t* data, std::size_t size);
 
+// The harness of compressed input: the input goes through the
+// decompressing stream that the application reads from (a compression
+// recognized by its magic bytes, anything else unchanged), and the decoded
+// text, up to maxInputSize bytes (more is skipped), through
+// runReaderHarness. Rejection is a ReadError of the decompression or of the
+// reader. Findings besides the reader harness's:
+//   - plain input that does not come out unchanged or is rejected;
+//   - a decompression error whose message does not name the compression.
+Report runCompressedHarness(const std::uint8_t* data, std::size_t size);
+
 // True if a "p cnf" (DIMACS) or "#variable=" (OPB) in the text announces
 // more than maxAnnouncedVars variables.
 bool announcesTooManyVars(const std::string& text);
