@@ -552,6 +552,49 @@ TEST_F(Assumptions, EmptyListIsPlainSolve) {
     EXPECT_EQ(s.stats.choices, plain.stats.choices);
 }
 
+// Pigeonhole 4 into 3 with every clause guarded by 13: refuting it under 13
+// takes search, and 14 occurs nowhere.
+oracle::Cnf guardedPigeonhole() {
+    oracle::Cnf f = oracle::pigeonhole(4, 3);
+    for (auto& c : f) c.push_back(-13);
+    return f;
+}
+
+// The assumptions behind the conflict that refutes them: found by
+// propagation while assuming, before assuming (an assumption false at level
+// 0) and by search below the assumptions.
+TEST(FailedAssumptions, AreThoseTheRefutationRestsOn) {
+    oracle::Cnf withUnit = kFormula;
+    withUnit.push_back({-4});
+    const struct {
+        const char* name;
+        oracle::Cnf f;
+        int vars;
+        std::vector<int> assumptions, failed;
+    } cases[] = {
+        {"propagation", kFormula, 5, {-4, -5, 1}, {-5, -4}},
+        {"level 0", withUnit, 5, {1, 4}, {4}},
+        {"search", guardedPigeonhole(), 14, {14, 13}, {13}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Solver s;
+        loadSolver(s, c.f, c.vars);
+        SolveParams p;
+        LitVec assumptions, failed;
+        for (int x : c.assumptions) assumptions.push_back(lit(x));
+        EXPECT_FALSE(solve(s, assumptions, p, &failed));
+        std::vector<int> got;
+        for (Literal q : failed) got.push_back(q.sign() ? -int(q.var()) : int(q.var()));
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.failed);
+        // The solver is back at level 0 without assumptions, and its problem
+        // satisfiable.
+        EXPECT_TRUE(solve(s, LitVec(), p, &failed));
+        EXPECT_TRUE(failed.empty());
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Determinism
 
