@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -593,6 +594,58 @@ TEST(FailedAssumptions, AreThoseTheRefutationRestsOn) {
         EXPECT_TRUE(solve(s, LitVec(), p, &failed));
         EXPECT_TRUE(failed.empty());
     }
+}
+
+// ---------------------------------------------------------------------------
+// Callbacks
+
+// The stop callback is asked at every conflict: once it answers nonzero the
+// solve ends without a model, reporting that models may remain, and the
+// solver is back at level 0.
+TEST(Callbacks, StopPollEndsTheSolve) {
+    Solver s;
+    loadSolver(s, oracle::pigeonhole(10, 9), 90);
+    int polls = 0;
+    s.setStopPoll([](void* n) { return ++*static_cast<int*>(n) > 50 ? 1 : 0; }, &polls);
+    SolveParams p;
+    ModelLog log;
+    p.enumerator->setReport(&log);
+    EXPECT_TRUE(solve(s, p));
+    EXPECT_TRUE(log.models.empty());
+    EXPECT_FALSE(log.complete);
+    EXPECT_GT(polls, 50);
+    EXPECT_GT(s.stats.conflicts, 0u);
+    EXPECT_LE(s.stats.conflicts, 51u);
+    EXPECT_EQ(s.decisionLevel(), 0u);
+}
+
+// The learn hook sees each learnt clause once, those of more literals than
+// its limit not at all, and leaves the search as it is.
+TEST(Callbacks, LearnHookSeesTheLearntClausesUpToItsSize) {
+    struct Seen {
+        std::vector<uint32> sizes;
+        uint64 conflicts;
+    };
+    const auto run = [](uint32 maxSize) {
+        Solver s;
+        loadSolver(s, oracle::pigeonhole(6, 5), 30);
+        Seen seen;
+        s.setLearnHook(
+            [](void* out, const LitVec& c) { static_cast<Seen*>(out)->sizes.push_back(c.size()); },
+            &seen, maxSize);
+        SolveParams p;
+        EXPECT_FALSE(solve(s, p));
+        EXPECT_EQ(seen.sizes.size() == s.stats.learnt, maxSize == UINT32_MAX);
+        seen.conflicts = s.stats.conflicts;
+        return seen;
+    };
+    const Seen all = run(UINT32_MAX), short3 = run(3);
+    EXPECT_EQ(all.conflicts, short3.conflicts);
+    std::vector<uint32> expected;
+    std::copy_if(all.sizes.begin(), all.sizes.end(), std::back_inserter(expected),
+                 [](uint32 n) { return n <= 3; });
+    EXPECT_EQ(short3.sizes, expected);
+    EXPECT_LT(expected.size(), all.sizes.size());
 }
 
 // ---------------------------------------------------------------------------
