@@ -20,7 +20,9 @@ namespace Brelt {
 // from its ordinary flow of control. The preprocessing of a logic program
 // (rule transformation, equivalence preprocessing, translation, components
 // and the unfounded-set check) polls it per pass and every few thousand
-// nodes and throws Interrupted.
+// nodes and throws Interrupted. Where the solver is at hand, the poll is
+// Solver::stopRequested, which also asks a stop callback of the program
+// that embeds the solver.
 extern volatile std::sig_atomic_t interruptFlag_g;
 
 inline bool interruptRequested() { return interruptFlag_g != 0; }

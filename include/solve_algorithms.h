@@ -112,8 +112,11 @@ struct SolveParams {
 // is exhausted or an interruption is requested. True if the search stopped
 // while models may remain.
 bool solve(Solver& s, const SolveParams& p);
-// The same under assumptions; the solver's root level protects them.
-bool solve(Solver& s, const LitVec& assumptions, const SolveParams& p);
+// The same under assumptions; the solver's root level protects them. When
+// the search finds no model under them, failed (if given) receives a subset
+// of the assumptions under which the problem has no model either: those the
+// final conflict rests on (none if the problem itself has no model).
+bool solve(Solver& s, const LitVec& assumptions, const SolveParams& p, LitVec* failed = nullptr);
 
 } // namespace Brelt
 

@@ -3,6 +3,7 @@
 
 // The solver, the search engine behind every input format.
 
+#include "interrupt.h"
 #include "solver_types.h"
 
 #include <vector>
@@ -169,6 +170,24 @@ public:
     // ---- conflict analysis (conflict_analysis.cpp)
     bool resolveConflict();
     bool backtrack();
+    // Appends to out the decisions of levels 1 and up (under solving with
+    // assumptions: the assumptions) from which the true literals of nogood
+    // follow, walking the trail back from its end; level-0 literals need no
+    // decision. Call it while the trail still holds the literals.
+    void assumptionsBehind(const LitVec& nogood, LitVec& out);
+
+    // ---- callbacks of an embedding program
+    // A caller's stop request, asked together with the interrupt flag at each
+    // of its safe points: a nonzero result of fn(data) stops the search as an
+    // interruption does. Null fn: only the flag counts.
+    void setStopPoll(int (*fn)(void* data), void* data) { stopPoll = StopPoll{fn, data}; }
+    bool stopRequested() const;
+    // Hands every learnt clause of at most maxSize literals to fn as it is
+    // created. Null fn: none.
+    void setLearnHook(void (*fn)(void* data, const LitVec& clause), void* data, uint32 maxSize) {
+        learnHook = LearnHook{fn, data, maxSize};
+    }
+    void exportLearnt(const LitVec& clause) const;
 
     // ---- search (search.cpp)
     // One restart interval: value_true on a model, value_false when the
@@ -266,6 +285,15 @@ private:
         bool nextSymModel(Solver& s, bool expand);
         void destroyAll();
     };
+    struct StopPoll {
+        int (*fn)(void*);
+        void* data;
+    };
+    struct LearnHook {
+        void (*fn)(void*, const LitVec&);
+        void* data;
+        uint32 maxSize;
+    };
     typedef vek_lib::pod_vector<Constraint*> ConstraintDB;
     typedef vek_lib::pod_vector<Constraint*> UndoList;
 
@@ -355,7 +383,17 @@ private:
     uint32 btLevel;
     uint32 numEliminated;
     bool shuffle;
+    StopPoll stopPoll;
+    LearnHook learnHook;
 };
+
+inline bool Solver::stopRequested() const {
+    return interruptRequested() || (stopPoll.fn && stopPoll.fn(stopPoll.data) != 0);
+}
+
+inline void Solver::exportLearnt(const LitVec& clause) const {
+    if (learnHook.fn && clause.size() <= learnHook.maxSize) learnHook.fn(learnHook.data, clause);
+}
 
 inline ValueRep Solver::phaseValue(Var v) const {
     if (useTargetPhase() && v < phases.target.size() && phases.target[v] != value_free) {

@@ -114,6 +114,7 @@ bool ClauseCreator::createClause(Solver& s, Constraint_t::Type t, const LitVec& 
     if (t == Constraint_t::typeStatic && s.strategies.satPrePro) {
         return s.strategies.satPrePro->addClause(lits);
     }
+    if (t != Constraint_t::typeStatic) s.exportLearnt(lits);
     s.heuristic().newConstraint(s, lits.begin(), lits.size(), t);
     const bool asserting = lits.size() == 1 || s.isFalse(lits[swIndex]);
     if (lits.size() > 3) {

@@ -12,6 +12,9 @@
 // way. Analysis runs at every conflict above the root level. Without
 // learning, or at the backtrack level that model enumeration fixed, the
 // solver backtracks chronologically instead and flips the last decision.
+// A conflict at the root level under assumptions ends the search; the same
+// backward walk over the trail, kept going down to level 1, then names the
+// assumptions the conflict rests on.
 
 #include "clause.h"
 #include "heuristics.h"
@@ -254,6 +257,35 @@ bool Solver::backtrack() {
         }
         impliedLits.resize(j);
         if (ok) return true;
+    }
+}
+
+// Every marked literal lies on the trail above level 0, so one backward
+// pass visits each once and clears its mark; open counts the marked ones not
+// yet visited, which lets the pass stop early.
+void Solver::assumptionsBehind(const LitVec& nogood, LitVec& out) {
+    uint32 open = 0;
+    const auto markTrue = [&](Literal p) {
+        if (level(p.var()) != 0 && !seen(p.var())) {
+            markSeen(p.var());
+            ++open;
+        }
+    };
+    for (Literal p : nogood) markTrue(p);
+    LitVec reasonLits;
+    for (uint32 i = assign.trail.size(); open != 0;) {
+        const Literal p = assign.trail[--i];
+        if (!seen(p.var())) continue;
+        clearSeen(p.var());
+        --open;
+        const Antecedent& a = reason(p.var());
+        if (a.isNull()) {
+            out.push_back(p);
+            continue;
+        }
+        reasonLits.clear();
+        appendReason(a, p, reasonLits);
+        for (Literal q : reasonLits) markTrue(q);
     }
 }
 

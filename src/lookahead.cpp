@@ -4,7 +4,6 @@
 
 #include "lookahead.h"
 
-#include "interrupt.h"
 #include "solver.h"
 
 #include <algorithm>
@@ -139,7 +138,7 @@ bool Lookahead::propagate(Solver& s) {
     // A pass over a large problem takes long: an interruption cuts it short,
     // which loses nothing but failed literals not yet found.
     for (LitNode *prev = scanStart, *n = scanStart->next;
-         ok && n != scanStart && !interruptRequested(); n = prev->next) {
+         ok && n != scanStart && !s.stopRequested(); n = prev->next) {
         if (s.value(n->lit.var()) == value_free) {
             if (!test(s, n->lit)) {
                 scanStart = n;

@@ -6,7 +6,6 @@
 #include "satelite.h"
 
 #include "clause.h"
-#include "interrupt.h"
 #include "proof.h"
 #include "solver.h"
 
@@ -312,7 +311,7 @@ Literal SatElite::subsumes(const Clause& c, const Clause& other, Literal res) {
 bool SatElite::backwardSubsume() {
     while (propagateFacts()) {
         // Clauses left in the queue stay as they are: subsumption is optional.
-        if (interruptRequested()) return true;
+        if (solver->stopRequested()) return true;
         while (queuePos != queue.size() && !clauses[queue[queuePos]]) ++queuePos;
         if (queuePos == queue.size()) {
             queue.clear();
@@ -753,7 +752,7 @@ bool SatElite::run(State& end) {
     stored.swap(clauses);
     for (uint32 i = 0; i != stored.size(); ++i) {
         Clause* c = stored[i];
-        if (interruptRequested()) {
+        if (solver->stopRequested()) {
             clauses.push_back(c); // handed back to the solver as it is
             continue;
         }
@@ -799,7 +798,7 @@ bool SatElite::run(State& end) {
             ++iteration;
             if (progress) progress(progIter, iteration);
             if (!backwardSubsume()) return false;
-            if (interruptRequested()) {
+            if (solver->stopRequested()) {
                 end = progStopped;
                 break;
             }
@@ -808,7 +807,7 @@ bool SatElite::run(State& end) {
                 elimHeap.pop();
                 if (!eliminateVar(v, bound)) return false;
                 if ((timed && ++eliminations % 1000 == 0 && Clock::now() > deadline) ||
-                    interruptRequested()) {
+                    solver->stopRequested()) {
                     elimHeap.clear();
                     end = progStopped;
                 }
@@ -825,7 +824,7 @@ bool SatElite::run(State& end) {
         // maxBound, and tries every variable again: a variable kept under
         // the smaller bound is not touched by the clauses that stay.
         if (end != progDone || bound >= maxBound || iteration >= maxIters ||
-            (timed && Clock::now() > deadline) || interruptRequested()) {
+            (timed && Clock::now() > deadline) || solver->stopRequested()) {
             break;
         }
         bound = std::min(bound == 0 ? 1 : 2 * bound, maxBound);

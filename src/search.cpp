@@ -11,7 +11,6 @@
 // symmetric models of a model found are asked for here too.
 
 #include "heuristics.h"
-#include "interrupt.h"
 #include "satelite.h"
 #include "solver.h"
 
@@ -64,7 +63,7 @@ ValueRep Solver::search(uint64 maxConflicts, uint32 maxLearnts, double randProp,
                     undoUntil(0);
                     return vivifyLearnts() ? value_free : value_false;
                 }
-                if (interruptRequested()) {
+                if (stopRequested()) {
                     undoUntil(0);
                     return value_free;
                 }
@@ -74,7 +73,7 @@ ValueRep Solver::search(uint64 maxConflicts, uint32 maxLearnts, double randProp,
             if (strategies.reduceFirst != 0 && stats.conflicts >= stats.nextReduce) {
                 reduceLearntsByGlue();
             }
-            if (interruptRequested()) return value_free;
+            if (stopRequested()) return value_free;
             if (!decideNextBranch()) break;
         }
         if (post.isModel(*this)) {

@@ -6,11 +6,12 @@
 // requests the shuffles that were asked for. Each model goes to the
 // enumerator, which reports it and either ends the search or excludes the
 // model and names the level from which the search goes on. Solving under
-// assumptions first puts each assumption on a root level of its own.
+// assumptions first puts each assumption on a root level of its own; when
+// no model exists under them, the conflict that showed it names the
+// assumptions it rests on.
 
 #include "solve_algorithms.h"
 
-#include "interrupt.h"
 #include "minimize_constraint.h"
 #include "restart_policy.h"
 #include "satelite.h"
@@ -70,7 +71,7 @@ bool Enumerator::backtrackFromModel(Solver& s) {
         // Enough models: the solver stays on the model.
         if (!onModel(s)) return false;
         // Stays on the model: the caller sees the interruption and stops.
-        if (interruptRequested()) return false;
+        if (s.stopRequested()) return false;
     } while (s.nextSymModel(!sym));
     if (s.rootLevel() < activeLevel && backtrack(s) && continueFromModel(s)) return true;
     s.setBacktrackLevel(s.rootLevel());
@@ -125,7 +126,10 @@ double SolveParams::computeReduceBase(const Solver& s) const {
 
 // --------------------------------------------------------------------- solve
 
-bool solve(Solver& s, const SolveParams& p) {
+namespace {
+// solve, which also appends to failed, if given, the assumptions behind the
+// conflict that exhausted the search below the root level.
+bool solveUnder(Solver& s, const SolveParams& p, LitVec* failed) {
     s.stats.resetSolve();
     if (s.hasConflict()) return false;
     Enumerator& e = *p.enumerator;
@@ -144,7 +148,7 @@ bool solve(Solver& s, const SolveParams& p) {
         if (r == value_false) break;
         if (r == value_true) {
             if (!e.backtrackFromModel(s)) {
-                interrupted = interruptRequested();
+                interrupted = s.stopRequested();
                 break;
             }
             randProp = p.randFreq;
@@ -162,7 +166,7 @@ bool solve(Solver& s, const SolveParams& p) {
             if (!p.boundedRestarts && s.backtrackLevel() != 0) budget = RestartSequence::noRestarts;
             continue;
         }
-        if (interruptRequested()) {
+        if (s.stopRequested()) {
             interrupted = true;
             break;
         }
@@ -185,16 +189,25 @@ bool solve(Solver& s, const SolveParams& p) {
         }
     }
     const bool more = interrupted || s.decisionLevel() > s.rootLevel();
+    if (!more && failed) s.assumptionsBehind(s.conflict(), *failed);
     e.endSearch(s, !more);
     s.undoUntil(0);
     return more;
 }
+} // namespace
 
-bool solve(Solver& s, const LitVec& assumptions, const SolveParams& p) {
+bool solve(Solver& s, const SolveParams& p) { return solveUnder(s, p, nullptr); }
+
+bool solve(Solver& s, const LitVec& assumptions, const SolveParams& p, LitVec* failed) {
+    if (failed) failed->clear();
     if (!s.clearAssumptions()) return false;
     bool result = true;
     for (Literal a : assumptions) {
         if (s.isFalse(a)) {
+            if (failed) {
+                failed->push_back(a);
+                s.assumptionsBehind(LitVec(1, ~a), *failed);
+            }
             result = false;
             break;
         }
@@ -204,11 +217,12 @@ bool solve(Solver& s, const LitVec& assumptions, const SolveParams& p) {
         s.setRootLevel(s.decisionLevel());
         s.setBacktrackLevel(std::max(s.backtrackLevel(), s.decisionLevel()));
         if (!s.propagate()) {
+            if (failed) s.assumptionsBehind(s.conflict(), *failed);
             result = false;
             break;
         }
     }
-    if (result) result = solve(s, p);
+    if (result) result = solveUnder(s, p, failed);
     s.clearAssumptions();
     return result;
 }

@@ -56,7 +56,8 @@ void removeTernary(WatchList& list, Literal p) {
 Solver::Solver()
     : randHeur(nullptr), levConflicts(nullptr), proof_(nullptr), undoHead(nullptr), units(0),
       binCount(0), ternCount(0), levelStampId(0), failStampId(0), lastSimplify(0), rootLevel_(0),
-      btLevel(0), numEliminated(0), shuffle(false) {
+      btLevel(0), numEliminated(0), shuffle(false), stopPoll{nullptr, nullptr},
+      learnHook{nullptr, nullptr, 0} {
     // The sentinel: true at level 0 with both seen marks, so it never enters
     // a learnt nogood.
     varInfo.push_back(VarInfo::created);

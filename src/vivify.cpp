@@ -29,7 +29,6 @@
 // the previous round: each probe is a small search of its own.
 
 #include "clause.h"
-#include "interrupt.h"
 #include "proof.h"
 #include "solver.h"
 
@@ -67,7 +66,7 @@ bool Solver::vivifyLearnts() {
     const uint64 stop = stats.propagations + budget;
     bool ok = true;
     for (uint32 k = 0;
-         k != vivifyOrder.size() && ok && stats.propagations < stop && !interruptRequested(); ++k) {
+         k != vivifyOrder.size() && ok && stats.propagations < stop && !stopRequested(); ++k) {
         Clause& c = static_cast<Clause&>(getLearnt(vivifyOrder[k]));
         if (c.locked(*this)) continue; // the reason of a literal of level 0
         ++stats.vivified;

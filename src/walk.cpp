@@ -25,7 +25,6 @@
 
 #include "clause.h"
 #include "heuristics.h"
-#include "interrupt.h"
 #include "solver.h"
 
 #include <algorithm>
@@ -125,7 +124,7 @@ public:
         pending.resize(value.size(), 0);
         uint32 fewest = falsified.size();
         for (uint32 flips = 1; !falsified.empty() && ticks < limit; ++flips) {
-            if ((flips & 1023u) == 0 && interruptRequested()) break;
+            if ((flips & 1023u) == 0 && s_.stopRequested()) break;
             const uint32 c = falsified[rng.next() % falsified.size()];
             double sum = 0.0;
             for (uint32 j = start[c]; j != start[c + 1]; ++j) {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -550,6 +551,101 @@ TEST_F(Assumptions, EmptyListIsPlainSolve) {
     EXPECT_TRUE(solve(plain, q));
     EXPECT_EQ(log.models, plainLog.models);
     EXPECT_EQ(s.stats.choices, plain.stats.choices);
+}
+
+// Pigeonhole 4 into 3 with every clause guarded by 13: refuting it under 13
+// takes search, and 14 occurs nowhere.
+oracle::Cnf guardedPigeonhole() {
+    oracle::Cnf f = oracle::pigeonhole(4, 3);
+    for (auto& c : f) c.push_back(-13);
+    return f;
+}
+
+// The assumptions behind the conflict that refutes them: found by
+// propagation while assuming, before assuming (an assumption false at level
+// 0) and by search below the assumptions.
+TEST(FailedAssumptions, AreThoseTheRefutationRestsOn) {
+    oracle::Cnf withUnit = kFormula;
+    withUnit.push_back({-4});
+    const struct {
+        const char* name;
+        oracle::Cnf f;
+        int vars;
+        std::vector<int> assumptions, failed;
+    } cases[] = {
+        {"propagation", kFormula, 5, {-4, -5, 1}, {-5, -4}},
+        {"level 0", withUnit, 5, {1, 4}, {4}},
+        {"search", guardedPigeonhole(), 14, {14, 13}, {13}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Solver s;
+        loadSolver(s, c.f, c.vars);
+        SolveParams p;
+        LitVec assumptions, failed;
+        for (int x : c.assumptions) assumptions.push_back(lit(x));
+        EXPECT_FALSE(solve(s, assumptions, p, &failed));
+        std::vector<int> got;
+        for (Literal q : failed) got.push_back(q.sign() ? -int(q.var()) : int(q.var()));
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.failed);
+        // The solver is back at level 0 without assumptions, and its problem
+        // satisfiable.
+        EXPECT_TRUE(solve(s, LitVec(), p, &failed));
+        EXPECT_TRUE(failed.empty());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Callbacks
+
+// The stop callback is asked at every conflict: once it answers nonzero the
+// solve ends without a model, reporting that models may remain, and the
+// solver is back at level 0.
+TEST(Callbacks, StopPollEndsTheSolve) {
+    Solver s;
+    loadSolver(s, oracle::pigeonhole(10, 9), 90);
+    int polls = 0;
+    s.setStopPoll([](void* n) { return ++*static_cast<int*>(n) > 50 ? 1 : 0; }, &polls);
+    SolveParams p;
+    ModelLog log;
+    p.enumerator->setReport(&log);
+    EXPECT_TRUE(solve(s, p));
+    EXPECT_TRUE(log.models.empty());
+    EXPECT_FALSE(log.complete);
+    EXPECT_GT(polls, 50);
+    EXPECT_GT(s.stats.conflicts, 0u);
+    EXPECT_LE(s.stats.conflicts, 51u);
+    EXPECT_EQ(s.decisionLevel(), 0u);
+}
+
+// The learn hook sees each learnt clause once, those of more literals than
+// its limit not at all, and leaves the search as it is.
+TEST(Callbacks, LearnHookSeesTheLearntClausesUpToItsSize) {
+    struct Seen {
+        std::vector<uint32> sizes;
+        uint64 conflicts;
+    };
+    const auto run = [](uint32 maxSize) {
+        Solver s;
+        loadSolver(s, oracle::pigeonhole(6, 5), 30);
+        Seen seen;
+        s.setLearnHook(
+            [](void* out, const LitVec& c) { static_cast<Seen*>(out)->sizes.push_back(c.size()); },
+            &seen, maxSize);
+        SolveParams p;
+        EXPECT_FALSE(solve(s, p));
+        EXPECT_EQ(seen.sizes.size() == s.stats.learnt, maxSize == UINT32_MAX);
+        seen.conflicts = s.stats.conflicts;
+        return seen;
+    };
+    const Seen all = run(UINT32_MAX), short3 = run(3);
+    EXPECT_EQ(all.conflicts, short3.conflicts);
+    std::vector<uint32> expected;
+    std::copy_if(all.sizes.begin(), all.sizes.end(), std::back_inserter(expected),
+                 [](uint32 n) { return n <= 3; });
+    EXPECT_EQ(short3.sizes, expected);
+    EXPECT_LT(expected.size(), all.sizes.size());
 }
 
 // ---------------------------------------------------------------------------

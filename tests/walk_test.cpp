@@ -109,21 +109,29 @@ TEST(Walk, SpendsItsBudgetAndNoMore) {
     }
 }
 
-// A stop request ends a walk within a few flips, long before its budget;
-// the phases it proposes are still those of its best assignment so far.
+// A stop request, by the interrupt flag or by the solver's stop callback,
+// ends a walk within a few flips, long before its budget; the phases it
+// proposes are still those of its best assignment so far.
 TEST(Walk, StopsWhenAStopIsRequested) {
     const oracle::Cnf f = oracle::pigeonhole(5, 4);
-    Solver s;
-    ASSERT_TRUE(oracle::load(s, f, 20));
-    ASSERT_TRUE(s.endAddConstraints());
-    struct Withdraw {
-        ~Withdraw() { interruptFlag_g = 0; } // for the other tests
-    } withdraw;
-    requestInterrupt();
-    Solver::WalkResult r;
-    ASSERT_TRUE(s.walkPhases(100000, r));
-    EXPECT_LT(r.ticks, r.limit / 100);
-    EXPECT_GE(r.unsatisfied, 1u);
+    for (bool flag : {true, false}) {
+        SCOPED_TRACE(flag ? "interrupt flag" : "stop callback");
+        Solver s;
+        ASSERT_TRUE(oracle::load(s, f, 20));
+        ASSERT_TRUE(s.endAddConstraints());
+        struct Withdraw {
+            ~Withdraw() { interruptFlag_g = 0; } // for the other tests
+        } withdraw;
+        if (flag) {
+            requestInterrupt();
+        } else {
+            s.setStopPoll([](void*) { return 1; }, nullptr);
+        }
+        Solver::WalkResult r;
+        ASSERT_TRUE(s.walkPhases(100000, r));
+        EXPECT_LT(r.ticks, r.limit / 100);
+        EXPECT_GE(r.unsatisfied, 1u);
+    }
 }
 
 // A literal fixed at level 0 is never flipped, although flipping it would
