@@ -236,6 +236,15 @@ struct SolverStrategies {
     bool elimGates;
 };
 
+// The solver switches of the sat configuration's search, for solvers that
+// are set up without the option table: VSIDS with full progress saving,
+// recursive strengthening, glue restarts with blocking, the glue tiers and
+// their reduction schedule, trail reuse, rephasing and walks. The option
+// table applies the same configuration from its texts; a test keeps the two
+// equal. The restart sequence that glue restarts replace is the caller's
+// to switch off, and the SAT preprocessor its to install.
+void setSatSearch(SolverStrategies& st);
+
 // Bits of the antecedent kinds in SolverStrategies::cflMinAntes.
 namespace CflMin_t {
 const uint32 generic = 1u;

@@ -15,7 +15,6 @@
 #include "ipasir.h"
 
 #include "clause.h"
-#include "heuristics.h"
 #include "solve_algorithms.h"
 #include "solver.h"
 
@@ -28,22 +27,11 @@ namespace {
 Literal toLiteral(int lit) { return Literal(Var(std::abs(lit)), lit < 0); }
 int toInt(Literal p) { return p.sign() ? -int(p.var()) : int(p.var()); }
 
-// The search of the sat configuration, without its SAT preprocessor.
+// The search of the sat configuration, without its SAT preprocessor: glue
+// restarts instead of the restart sequence, glue reduction instead of the
+// size limit.
 void configure(Solver& s, SolveParams& p) {
-    SolverStrategies& st = s.strategies;
-    st.setHeuristic(new BreltVsids());
-    st.saveProgress = SolverStrategies::saveAll;
-    st.recursiveStr = true;
-    st.restartMargin = 1.2;
-    st.blockFactor = 1.4;
-    st.reduceFirst = 500;
-    st.reduceInc = 100;
-    st.glueCore = 2;
-    st.glueMid = 6;
-    st.tier1Idle = 4;
-    st.reuseTrail = true;
-    st.rephaseInterval = 1000;
-    st.walkEffort = 100;
+    setSatSearch(s.strategies);
     p.restartBase = 0;
     p.restartInc = 0.0;
     p.restartOuter = 0;

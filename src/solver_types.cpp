@@ -59,6 +59,22 @@ SolverStrategies::~SolverStrategies() {
     delete satPrePro;
 }
 
+void setSatSearch(SolverStrategies& st) {
+    st.setHeuristic(new BreltVsids());
+    st.saveProgress = SolverStrategies::saveAll;
+    st.recursiveStr = true;
+    st.restartMargin = 1.2;
+    st.blockFactor = 1.4;
+    st.reduceFirst = 500;
+    st.reduceInc = 100;
+    st.glueCore = 2;
+    st.glueMid = 6;
+    st.tier1Idle = 4;
+    st.reuseTrail = true;
+    st.rephaseInterval = 1000;
+    st.walkEffort = 100;
+}
+
 void SolverStrategies::setHeuristic(DecisionHeuristic* h) {
     if (h != heuristic) {
         delete heuristic;

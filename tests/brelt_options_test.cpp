@@ -393,6 +393,31 @@ TEST(BreltOptionsDefaults, OptionsNotGivenKeepTheConfigurationDefaults) {
     EXPECT_TRUE(app.messages.warning.empty());
 }
 
+// The sat configuration's texts and the library's setSatSearch (the IPASIR
+// solvers' search) must set the same switches.
+TEST(BreltOptionsDefaults, SatConfigurationTextsMatchTheLibrarySettings) {
+    TestApp app;
+    ASSERT_TRUE(runExpecting(app, {"--configuration=sat"}, ""));
+    EXPECT_STREQ(app.options.applyConfiguration(Input::DIMACS), "sat");
+    SolverStrategies lib;
+    setSatSearch(lib);
+    const SolverStrategies& opt = app.strategies();
+    EXPECT_EQ(app.config.heuristic.name, "vsids");
+    EXPECT_NE(dynamic_cast<BreltVsids*>(lib.heuristic), nullptr);
+    EXPECT_EQ(opt.saveProgress, lib.saveProgress);
+    EXPECT_EQ(opt.recursiveStr, lib.recursiveStr);
+    EXPECT_DOUBLE_EQ(opt.restartMargin, lib.restartMargin);
+    EXPECT_DOUBLE_EQ(opt.blockFactor, lib.blockFactor);
+    EXPECT_EQ(opt.reduceFirst, lib.reduceFirst);
+    EXPECT_EQ(opt.reduceInc, lib.reduceInc);
+    EXPECT_EQ(opt.glueCore, lib.glueCore);
+    EXPECT_EQ(opt.glueMid, lib.glueMid);
+    EXPECT_EQ(opt.tier1Idle, lib.tier1Idle);
+    EXPECT_EQ(opt.reuseTrail, lib.reuseTrail);
+    EXPECT_EQ(opt.rephaseInterval, lib.rephaseInterval);
+    EXPECT_EQ(opt.walkEffort, lib.walkEffort);
+}
+
 TEST(BreltOptionsErrors, SyntaxAndLookupErrorsBecomeTheErrorText) {
     const std::pair<std::vector<std::string>, const char*> kCases[] = {
         {{"--foo"}, "unknown option: foo"},

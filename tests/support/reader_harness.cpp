@@ -190,17 +190,10 @@ void setSatStrategies(Brelt::SolverStrategies& st) {
     pre->maxOcc = 25;
     pre->maxTime = 120;
     st.setSatPrePro(pre);
-    st.setHeuristic(new Brelt::BreltVsids());
-    st.saveProgress = Brelt::SolverStrategies::saveAll;
-    st.recursiveStr = true;
+    Brelt::setSatSearch(st);
     st.reduceFirst = 50;
     st.reduceInc = 10;
-    st.restartMargin = 1.2;
-    st.blockFactor = 1.4;
-    st.reuseTrail = true;
     st.rephaseInterval = 5;
-    st.walkEffort = 100;
-    st.tier1Idle = 4;
 }
 
 enum class Settings { selectFirst, berkmin, sat };
