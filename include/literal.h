@@ -75,9 +75,11 @@ inline ValueRep falseValue(Literal p) { return ValueRep(2 - p.sign()); }
 typedef vek_lib::pod_vector<Literal> LitVec;
 typedef vek_lib::pod_vector<Var> VarVec;
 
+// A literal with its weight, in 64 bits: a pseudo-Boolean coefficient may
+// need up to 63 bits, while a logic program's weights stay within an int.
 struct WeightLiteral {
     Literal lit;
-    int weight;
+    int64 weight;
 };
 typedef vek_lib::pod_vector<WeightLiteral> WeightLitVec;
 

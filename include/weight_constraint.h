@@ -5,6 +5,8 @@
 
 #include "constraint.h"
 
+#include <type_traits>
+
 namespace Brelt {
 
 // W == (w1*l1 + ... + wn*ln >= bound): a literal W made equivalent to a
@@ -26,15 +28,18 @@ namespace Brelt {
 //   S words  the literal positions: position 0 holds ~W, positions 1..n the
 //            literals, weights descending. Bit 0 of a literal word marks the
 //            position as processed (it has a record on the undo stack). In a
-//            weighted constraint each literal word is followed by its weight;
-//            the weight word of position 0 is the scan cursor, 1 when reset
-//            (and position 0 is counted only then, so its weight reads as 1).
+//            weighted constraint each literal word is followed by its weight
+//            in weightWords words: one, or two (low word first) when the
+//            largest weight needs more than 32 bits. The first weight word
+//            of position 0 is the scan cursor, 1 when reset (and position 0
+//            is counted only then, so its weight reads as 1; a second word
+//            there is 0).
 //   n+1 words the undo stack, one record per processed position:
 //            (word index << 2) | (side << 1) | counted, where counted = 0 means
 //            the constraint forced the position's side-c literal.
-// S is n + 1, or 2(n + 1) for a weighted constraint; a position is addressed
-// by its word index. Sums and lower values are 64-bit: the weights of one
-// constraint may add up far beyond the range of an int.
+// S is (1 + weightWords)(n + 1); a position is addressed by its word index.
+// Weights, sums and lower values are 64-bit: the weights of one constraint
+// may add up to 2^63 - 1.
 class WeightConstraint final : public Constraint {
 public:
     enum ActiveConstraint { falseSide = 0, trueSide = 1 };
@@ -52,11 +57,12 @@ public:
     // into positive weights of the complement, duplicates and complementary
     // literals merged, a weight common to all literals divided out;
     // otherwise the literals are sorted by weight, descending, with a stable
-    // sort. A merged weight beyond the range of an int is saturated at the
-    // bound, or split over several entries of its literal when the bound is
-    // beyond that range too. A bound beyond +-2^60, which no sum reaches, is
-    // clamped there. Returns the sum of the weights. Throws std::length_error
-    // for 2^27 or more literals, more than one constraint can hold.
+    // sort. A weight beyond INT_MAX is lowered to the larger of the bound
+    // and INT_MAX. A bound that every assignment reaches (or none) leaves no
+    // literal and the bound 0 (or 1). Returns the sum of the weights. Throws
+    // std::length_error for 2^27 or more literals, more than one constraint
+    // can hold, and std::overflow_error when the magnitudes of the weights
+    // add up beyond 2^63 - 1.
     static int64 canonicalize(Solver& s, WeightLitVec& lits, int64& bound);
 
     PropResult propagate(const Literal& p, uint32& data, Solver& s) override;
@@ -72,15 +78,19 @@ private:
     static const uint32 bothSides = 3;
 
     WeightConstraint(Solver& s, Literal W, const WeightLitVec& lits, int64 bound, int64 sum,
-                     bool unweighted);
+                     uint32 weightWords);
     ~WeightConstraint() override = default;
 
     uint32* words() { return reinterpret_cast<uint32*>(this + 1); }
     const uint32* words() const { return reinterpret_cast<const uint32*>(this + 1); }
-    uint32 step() const { return 1u + weighted; }
+    uint32 step() const { return 1u + weightWords; }
     uint32 numWords() const { return size_ * step(); }
     Literal lit(uint32 k) const { return Literal::fromRep(words()[k]).unflagged(); }
-    int weightAt(uint32 k) const { return weighted ? static_cast<int>(words()[k + 1]) : 1; }
+    // The hot operations are compiled once for each layout, WW weight words
+    // a position, so that none of them tests the layout for every weight;
+    // byLayout calls f with std::integral_constant<uint32, weightWords>.
+    template <class F> decltype(auto) byLayout(F f) const;
+    template <uint32 WW> int64 weightOf(uint32 k) const;
     bool processed(uint32 k) const { return (words()[k] & 1u) != 0; }
     static Literal sideLit(uint32 c, Literal x) { return c == falseSide ? x : ~x; }
     Literal head(uint32 c) const { return sideLit(c, lit(0)); }
@@ -91,17 +101,40 @@ private:
     void removeWatch(Solver& s, uint32 k, uint32 c);
     void removeWatches(Solver& s, uint32 c);
     // Counts position k on side c and registers for undo on a new level.
-    void updateConstraint(Solver& s, uint32 k, uint32 c);
+    template <uint32 WW> void updateConstraint(Solver& s, uint32 k, uint32 c);
+    template <uint32 WW> PropResult propagateIn(uint32 data, Solver& s);
     // Forces the unprocessed literals of side c too heavy for lower[c].
-    bool forceHeavy(Solver& s, uint32 c);
+    template <uint32 WW> bool forceHeavy(Solver& s, uint32 c);
+    template <uint32 WW> void undoLevelIn(Solver& s);
 
     uint32 size_ : 30;      // literal positions, n + 1
     uint32 active : 2;      // the side that forced something, or bothSides
-    uint32 undoTop : 30;    // word index of the top undo record; S - 1 when empty
-    uint32 weighted : 1;    // weight words follow the literal words
+    uint32 undoTop : 29;    // word index of the top undo record; S - 1 when empty
+    uint32 weightWords : 2; // weight words behind each literal word: 0, 1 or 2
     uint32 bothWatched : 1; // both sides are watched (W was free at creation)
     int64 lower[2];         // falseSide: sum - bound + 1, trueSide: bound, minus counted weight
 };
+
+template <class F> inline decltype(auto) WeightConstraint::byLayout(F f) const {
+    switch (weightWords) {
+    case 0:
+        return f(std::integral_constant<uint32, 0>());
+    case 1:
+        return f(std::integral_constant<uint32, 1>());
+    default:
+        return f(std::integral_constant<uint32, 2>());
+    }
+}
+
+template <uint32 WW> inline int64 WeightConstraint::weightOf(uint32 k) const {
+    if constexpr (WW == 0) {
+        return 1;
+    } else if constexpr (WW == 1) {
+        return words()[k + 1];
+    } else {
+        return int64(words()[k + 1] | uint64(words()[k + 2]) << 32);
+    }
+}
 
 } // namespace Brelt
 

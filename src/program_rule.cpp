@@ -28,7 +28,7 @@ int PrgRule::weight(Var atom, bool pos) const {
     if (!hasWeights()) return 1;
     const Literal p(atom, !pos);
     for (const WeightLiteral& x : body) {
-        if (x.lit == p) return x.weight;
+        if (x.lit == p) return static_cast<int>(x.weight);
     }
     assert(false && "weight of a literal that is not in the body");
     return 0;
@@ -137,7 +137,7 @@ static int64 reachableWeight(const WeightLitVec& body, bool complements) {
 bool PrgRule::simplifyWeight(RData& rd, RuleState& rs) {
     const bool optimize = type_ == optimizeRule;
     if (!optimize && bound_ <= 0) body.clear();
-    const int cap = optimize ? INT_MAX : bound_;
+    const int64 cap = optimize ? INT_MAX : bound_;
     bool repeated = false, complements = false;
     uint32 j = 0;
     for (uint32 i = 0; i != body.size(); ++i) {
@@ -157,7 +157,7 @@ bool PrgRule::simplifyWeight(RData& rd, RuleState& rs) {
         if (type_ == cardinalityRule) type_ = weightRule;
     }
     int64 sum = 0;
-    int minW = INT_MAX, maxW = 0;
+    int64 minW = INT_MAX, maxW = 0;
     for (const WeightLiteral& x : body) {
         sum += x.weight;
         minW = std::min(minW, x.weight);

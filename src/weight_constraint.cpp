@@ -17,19 +17,20 @@
 namespace Brelt {
 
 namespace {
-// Literal positions one constraint can hold: undo records shift a word
-// index by 2 bits and undoTop has 30 bits. Since no constraint has more
-// literals, no sum of weights reaches 2^58.
+// Literal positions one constraint can hold: with three words a position,
+// undo records shift a word index below 2^29 by 2 bits and undoTop has 29
+// bits.
 const uint32 maxPositions = 1u << 27;
-// Bounds beyond any reachable sum behave alike; clamping them keeps every
-// adjustment of the bound inside 64 bits.
-const int64 boundLimit = int64(1) << 60;
 
 struct Term {
     Literal lit;
     uint32 first; // input position of the variable's first occurrence
     int64 weight;
 };
+
+// The least integer q with q * w >= b, for w > 0, without the overflow of
+// (b + w - 1) / w; division truncates towards zero, the ceiling for b <= 0.
+int64 ceilDiv(int64 b, int64 w) { return b > 0 ? (b - 1) / w + 1 : b / w; }
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -38,7 +39,21 @@ struct Term {
 
 int64 WeightConstraint::canonicalize(Solver& s, WeightLitVec& lits, int64& bound) {
     if (lits.size() >= maxPositions) throw std::length_error("weight constraint too large");
-    bound = std::clamp(bound, -boundLimit, boundLimit);
+    // The sum lies in [low, high]. Inside that range every rewrite below
+    // moves the bound by at most high - low, so it stays inside 64 bits.
+    int64 low = 0, high = 0;
+    for (const WeightLiteral& x : lits) {
+        const int64 w = x.weight;
+        if (w == INT64_MIN || (w < 0 ? -w : w) > INT64_MAX - (high - low)) {
+            throw std::overflow_error("weight constraint sum beyond 63 bits");
+        }
+        (w < 0 ? low : high) += w;
+    }
+    if (bound <= low || bound > high) { // decided without looking at the literals
+        lits.clear();
+        bound = bound <= low ? 0 : 1;
+        return 0;
+    }
     std::vector<Term> terms;
     terms.reserve(lits.size());
     for (uint32 i = 0; i != lits.size(); ++i) {
@@ -85,23 +100,27 @@ int64 WeightConstraint::canonicalize(Solver& s, WeightLitVec& lits, int64& bound
               [](const Term& a, const Term& b) { return a.first < b.first; });
     lits.clear();
     if (terms.empty()) return 0;
-    int64 minW = terms[0].weight, maxW = terms[0].weight;
-    for (const Term& t : terms) {
+    // Any weight of at least the bound is equivalent to the bound itself: a
+    // weight beyond INT_MAX is lowered to the bound, or to INT_MAX when the
+    // bound is smaller, so that it fits one word where it can. Lowered
+    // weights may become equal, so this comes before the test for a
+    // cardinality constraint.
+    const int64 cap = std::max<int64>(bound, INT_MAX);
+    int64 minW = INT64_MAX, maxW = 0;
+    for (Term& t : terms) {
+        t.weight = std::min(t.weight, cap);
         minW = std::min(minW, t.weight);
         maxW = std::max(maxW, t.weight);
     }
     if (minW == maxW) { // a cardinality constraint in input order
-        if (minW != 1) bound = (minW - 1 + bound) / minW;
+        if (minW != 1) bound = ceilDiv(bound, minW);
         for (const Term& t : terms) lits.push_back(WeightLiteral{t.lit, 1});
         return lits.size();
     }
     int64 sum = 0;
     for (const Term& t : terms) {
-        // Any weight of at least the bound is equivalent to the bound itself.
-        int64 w = std::min(t.weight, std::max<int64>(bound, INT_MAX));
-        sum += w;
-        for (; w > INT_MAX; w -= INT_MAX) lits.push_back(WeightLiteral{t.lit, INT_MAX});
-        lits.push_back(WeightLiteral{t.lit, static_cast<int>(w)});
+        sum += t.weight;
+        lits.push_back(WeightLiteral{t.lit, t.weight});
     }
     std::stable_sort(lits.begin(), lits.end(), [](const WeightLiteral& a, const WeightLiteral& b) {
         return a.weight > b.weight;
@@ -126,9 +145,9 @@ bool WeightConstraint::newWeightConstraint(Solver& s, Literal W, WeightLitVec& l
         }
         lits.erase(lits.begin(), lits.begin() + i);
         if (bound <= 0 || sum < bound) return true;
-        const int w = lits[0].weight;
+        const int64 w = lits[0].weight;
         if (w != 1 && lits.back().weight == w) {
-            bound = (w - 1 + bound) / w;
+            bound = ceilDiv(bound, w);
             sum = lits.size();
             for (WeightLiteral& x : lits) x.weight = 1;
         }
@@ -139,17 +158,20 @@ bool WeightConstraint::newWeightConstraint(Solver& s, Literal W, WeightLitVec& l
             return cc.end();
         }
     }
-    const bool unweighted = lits[0].weight == lits.back().weight;
+    // The weights descend: lits[0] has the largest.
+    const uint32 weightWords = lits[0].weight == lits.back().weight ? 0
+                               : lits[0].weight > int64(UINT32_MAX) ? 2
+                                                                    : 1;
     const uint32 size = lits.size() + 1;
-    const uint32 numWords = size * (unweighted ? 1 : 2) + size; // literal words and undo stack
+    const uint32 numWords = size * (1 + weightWords) + size; // literal words and undo stack
     void* mem = ::operator new(sizeof(WeightConstraint) + numWords * sizeof(uint32));
-    s.addConstraint(new (mem) WeightConstraint(s, W, lits, bound, sum, unweighted));
+    s.addConstraint(new (mem) WeightConstraint(s, W, lits, bound, sum, weightWords));
     return !s.hasConflict();
 }
 
 WeightConstraint::WeightConstraint(Solver& s, Literal W, const WeightLitVec& lits, int64 bound,
-                                   int64 sum, bool unweighted)
-    : size_(lits.size() + 1), active(bothSides), undoTop(0), weighted(!unweighted),
+                                   int64 sum, uint32 a_weightWords)
+    : size_(lits.size() + 1), active(bothSides), undoTop(0), weightWords(a_weightWords),
       bothWatched(s.value(W.var()) == value_free) {
     lower[falseSide] = sum - bound + 1;
     lower[trueSide] = bound;
@@ -159,14 +181,16 @@ WeightConstraint::WeightConstraint(Solver& s, Literal W, const WeightLitVec& lit
     // Until the first record, the undo area lists W, l1 .. ln for the heuristic.
     uint32* plain = w + S;
     w[0] = (~W).rep();
-    if (weighted) w[1] = 1;
+    if (weightWords != 0) w[1] = 1;
+    if (weightWords == 2) w[2] = 0;
     plain[0] = W.rep();
     if (!bothWatched) active = s.isTrue(W) ? falseSide : trueSide;
     for (uint32 i = 1; i != size_; ++i) {
         const WeightLiteral& x = lits[i - 1];
         const uint32 k = i * step();
         w[k] = x.lit.rep();
-        if (weighted) w[k + 1] = static_cast<uint32>(x.weight);
+        if (weightWords != 0) w[k + 1] = static_cast<uint32>(x.weight);
+        if (weightWords == 2) w[k + 2] = static_cast<uint32>(uint64(x.weight) >> 32);
         plain[i] = x.lit.rep();
         if (bothWatched || active == falseSide) addWatch(s, k, falseSide);
         if (bothWatched || active == trueSide) addWatch(s, k, trueSide);
@@ -219,13 +243,13 @@ void WeightConstraint::push(uint32 k, uint32 c, RecordKind kind) {
 
 // Records are pushed in trail order, so the constraint is registered for
 // undo on a level exactly when its first record of that level is pushed.
-void WeightConstraint::updateConstraint(Solver& s, uint32 k, uint32 c) {
-    assert(k != 0 || !weighted || words()[1] == 1);
+template <uint32 WW> void WeightConstraint::updateConstraint(Solver& s, uint32 k, uint32 c) {
+    assert(k != 0 || WW == 0 || words()[1] == 1);
     const uint32 dl = s.decisionLevel();
     if (dl != 0 && (undoEmpty() || s.level(lit(words()[undoTop] >> 2).var()) != dl)) {
         s.addUndoWatch(dl, this);
     }
-    lower[c] -= weightAt(k);
+    lower[c] -= weightOf<WW>(k);
     push(k, c, counted);
 }
 
@@ -234,45 +258,54 @@ void WeightConstraint::updateConstraint(Solver& s, uint32 k, uint32 c) {
 // ---------------------------------------------------------------------------
 
 PropResult WeightConstraint::propagate(const Literal&, uint32& data, Solver& s) {
+    return byLayout([&](auto ww) { return propagateIn<decltype(ww)::value>(data, s); });
+}
+
+template <uint32 WW> PropResult WeightConstraint::propagateIn(uint32 data, Solver& s) {
     const uint32 c = data & 1u;
     if (active == (c ^ 1u) || s.isTrue(head(c))) return PropResult(true, true);
-    updateConstraint(s, data >> 1, c);
+    updateConstraint<WW>(s, data >> 1, c);
     if (lower[c] < 1 && !processed(0)) {
         active = c;
         push(0, c, forced);
         return PropResult(s.force(head(c), Antecedent(this)), true);
     }
-    if ((lower[c] >= 1 && !weighted) || !processed(0)) return PropResult(true, true);
-    return PropResult(forceHeavy(s, c), true);
+    if ((lower[c] >= 1 && WW == 0) || !processed(0)) return PropResult(true, true);
+    return PropResult(forceHeavy<WW>(s, c), true);
 }
 
 // W is assigned and counted on side c: every literal whose weight exceeds
 // lower[c] must take its side-c value. The weights descend, so the scan stops
 // at the first light literal and resumes there; undoLevel resets the cursor.
-bool WeightConstraint::forceHeavy(Solver& s, uint32 c) {
+template <uint32 WW> bool WeightConstraint::forceHeavy(Solver& s, uint32 c) {
     uint32* w = words();
-    const uint32 end = numWords();
-    uint32 k = weighted ? std::max(w[1], 2u) : 1u;
-    for (; k < end && lower[c] < weightAt(k); k += step()) {
+    const uint32 end = size_ * (1 + WW);
+    uint32 k = WW != 0 ? std::max(w[1], 1 + WW) : 1u;
+    for (; k < end && lower[c] < weightOf<WW>(k); k += 1 + WW) {
         if (processed(k)) continue;
         active = c;
         const Literal x = sideLit(c, lit(k));
         if (s.value(x.var()) == value_free) push(k, c, forced);
         if (!s.force(x, Antecedent(this))) return false;
     }
-    if (weighted) w[1] = k;
+    if (WW != 0) w[1] = k;
     return true;
 }
 
 void WeightConstraint::undoLevel(Solver& s) {
+    byLayout([&](auto ww) { undoLevelIn<decltype(ww)::value>(s); });
+}
+
+template <uint32 WW> void WeightConstraint::undoLevelIn(Solver& s) {
     uint32* w = words();
-    if (weighted) w[1] = 1;
-    for (; !undoEmpty(); --undoTop) {
+    if (WW != 0) w[1] = 1;
+    const uint32 empty = size_ * (1 + WW) - 1;
+    for (; undoTop != empty; --undoTop) {
         const uint32 r = w[undoTop];
         const uint32 k = r >> 2;
         if (s.value(lit(k).var()) != value_free) break;
         w[k] &= ~1u;
-        if (r & counted) lower[(r >> 1) & 1u] += weightAt(k);
+        if (r & counted) lower[(r >> 1) & 1u] += weightOf<WW>(k);
     }
     if (!processed(0)) active = bothSides;
 }
@@ -317,8 +350,9 @@ uint32 WeightConstraint::estimateComplexity(const Solver& s) const {
     for (uint32 k = step(); k < numWords(); k += step()) {
         if (s.value(lit(k).var()) != value_free) continue;
         ++r;
-        lo[falseSide] -= weightAt(k);
-        lo[trueSide] -= weightAt(k);
+        const int64 wk = byLayout([&](auto ww) { return weightOf<decltype(ww)::value>(k); });
+        lo[falseSide] -= wk;
+        lo[trueSide] -= wk;
         if (lo[falseSide] < 1 || lo[trueSide] < 1) return r;
     }
     return r;

@@ -22,10 +22,12 @@ namespace {
 // plain constraint), -kTop for its negative literal.
 const int kTop = INT_MAX;
 const int64_t k2to32 = int64_t(1) << 32;
+const int64_t k2to40 = int64_t(1) << 40;
+const int64_t k2to61 = int64_t(1) << 61;
 
 struct Term {
     int lit;
-    int weight;
+    int64_t weight;
     bool operator==(const Term& o) const { return lit == o.lit && weight == o.weight; }
 };
 typedef std::vector<Term> Terms;
@@ -84,13 +86,18 @@ void start(Solver& s, uint32 vars, const std::vector<int>& facts) {
     ASSERT_TRUE(s.propagate());
 }
 
-// Weights of a random constraint.
-enum WeightKind { cardinality, smallWeights, bigWeights };
+// Weights of a random constraint. Wide weights lie in [2^40, 2^58), so that
+// eight of them and a bound still add up inside 63 bits; a small weight
+// among them keeps sums near the bound apart.
+enum WeightKind { cardinality, smallWeights, bigWeights, wideWeights };
 
-int randomWeight(oracle::Rng& rng, WeightKind k) {
+int64_t randomWeight(oracle::Rng& rng, WeightKind k) {
     if (k == cardinality) return 1;
     if (k == smallWeights) return rng.range(1, 6);
-    return rng.range(1 << 30, INT_MAX);
+    if (k == bigWeights) return rng.range(1 << 30, INT_MAX);
+    if (rng.range(0, 3) == 0) return rng.range(1, 3);
+    return k2to40 +
+           int64_t(((uint64_t(rng.next()) << 32) | rng.next()) % ((uint64_t(1) << 58) - k2to40));
 }
 
 // A bound from just below 0 to just above the sum, in 64 bits.
@@ -171,13 +178,30 @@ const CanonCase kCanonCases[] = {
      {{1, INT_MAX}, {2, 1}},
      5,
      int64_t(INT_MAX) + 1},
-    {"merged weight beyond int and bound splits",
+    {"merged weight beyond int stays whole below the bound",
      {},
      {{1, INT_MAX}, {1, INT_MAX}, {2, 3}},
      k2to32,
-     {{1, INT_MAX}, {1, INT_MAX}, {2, 3}},
+     {{1, 2 * int64_t(INT_MAX)}, {2, 3}},
      k2to32,
-     k2to32 + 1},
+     2 * int64_t(INT_MAX) + 3},
+    {"wide weights merged exactly",
+     {},
+     {{1, k2to61}, {2, 5}, {1, k2to61}, {-1, k2to61 / 4}},
+     2 * k2to61,
+     {{1, 2 * k2to61 - k2to61 / 4}, {2, 5}},
+     2 * k2to61 - k2to61 / 4,
+     2 * k2to61 - k2to61 / 4 + 5},
+    {"sum of 2^63 - 1 reaching the bound",
+     {},
+     {{1, 2 * k2to61}, {2, 2 * k2to61 - 1}},
+     INT64_MAX,
+     {{1, 2 * k2to61}, {2, 2 * k2to61 - 1}},
+     INT64_MAX,
+     INT64_MAX},
+    {"bound above every sum", {}, {{1, 5}, {2, 3}}, 9, {}, 1, 0},
+    {"bound at the least sum", {}, {{1, 5}, {2, -3}}, -3, {}, 0, 0},
+    {"bound far below every sum", {}, {{1, 5}}, INT64_MIN, {}, 0, 0},
 };
 
 TEST(WeightCanonicalize, Cases) {
@@ -191,6 +215,11 @@ TEST(WeightCanonicalize, Cases) {
         EXPECT_EQ(fromVec(v), c.out);
         EXPECT_EQ(bound, c.outBound);
     }
+    Solver s;
+    start(s, 2, {});
+    WeightLitVec v = toVec({{1, INT64_MAX}, {-2, 1}});
+    int64 bound = 1;
+    EXPECT_THROW(WeightConstraint::canonicalize(s, v, bound), std::overflow_error);
 }
 
 // Random terms with duplicates, complements, zero and negative weights, some
@@ -204,11 +233,11 @@ TEST(WeightCanonicalize, KeepsTheConditionOnRandomInput) {
         for (int v = 1; v <= vars; ++v) {
             if (rng.range(0, 5) == 0) facts.push_back(rng.next() & 1 ? v : -v);
         }
-        const WeightKind kind = WeightKind(round % 3);
+        const WeightKind kind = WeightKind(round % 4);
         Terms in;
         for (int i = rng.range(0, 8); i != 0; --i) {
             const int v = rng.range(1, vars);
-            int w = randomWeight(rng, kind);
+            int64_t w = randomWeight(rng, kind);
             if (rng.range(0, 5) == 0) w = rng.range(0, 1) == 0 ? 0 : -w;
             in.push_back(Term{rng.next() & 1 ? v : -v, w});
         }
@@ -267,6 +296,10 @@ const CreateCase kCreateCases[] = {
     {"plain constraint", {}, {kTop, {{1, 1}, {2, 1}, {3, 1}}, 2}, true, {}, 1, 0, 0},
     {"at most one", {}, {-kTop, {{1, 1}, {2, 1}, {3, 1}}, 2}, true, {}, 1, 0, 0},
     {"W free", {}, {5, {{1, 3}, {2, 2}, {-3, 1}}, 3}, true, {}, 1, 0, 0},
+    {"wide heavy literal fixed, the rest a clause", {},
+     {kTop, {{1, k2to61}, {2, k2to61 / 2}, {3, k2to61 / 2}}, k2to61 + 1}, true, {1}, 0, 1, 0},
+    {"wide weights fix every literal", {},
+     {kTop, {{1, k2to61}, {2, k2to61 / 2}, {3, 2}}, k2to61 + k2to61 / 2 + 2}, true, {1, 2, 3}, 0, 0, 0},
 };
 // clang-format on
 
@@ -316,6 +349,13 @@ const Scenario kScenarios[] = {
     {"plain constraint", {}, {kTop, {{1, 1}, {2, 1}, {3, 1}}, 2}, {-2}, {{1, {-2}}, {3, {-2}}}},
     {"weights beyond 2^31", {}, {4, {{1, INT_MAX}, {2, INT_MAX}, {3, 2}}, k2to32}, {1, 2, 3},
      {{4, {1, 2, 3}}}},
+    // The low words of these weights are 1, 0 and 1.
+    {"wide weights reach the bound", {}, {4, {{1, k2to61 + 1}, {2, k2to61}, {3, 1}}, 2 * k2to61 + 1},
+     {1, 2}, {{4, {1, 2}}}},
+    {"wide weight missing fails the bound", {}, {4, {{1, k2to61 + 1}, {2, k2to61}, {3, 1}},
+     2 * k2to61 + 1}, {-2}, {{-4, {-2}}}},
+    {"false W bars the second wide weight", {}, {4, {{1, k2to61 + 1}, {2, k2to61}, {3, 1}},
+     2 * k2to61 + 1}, {-4, 1}, {{-2, {-4, 1}}}},
 };
 // clang-format on
 
@@ -364,6 +404,10 @@ const PropCase kPropCases[] = {
     {"weights beyond 2^31, W free", bigWeights, wFree},
     {"weights beyond 2^31, plain", bigWeights, wTop},
     {"weights beyond 2^31, W fixed after creation", bigWeights, wFixedLater},
+    {"wide weights, W free", wideWeights, wFree},
+    {"wide weights, W true", wideWeights, wFactTrue},
+    {"wide weights, plain", wideWeights, wTop},
+    {"wide weights, W fixed after creation", wideWeights, wFixedLater},
 };
 
 // Random constraints and random decisions and backjumps: after every
@@ -436,7 +480,7 @@ TEST(WeightConstraint, SearchFindsExactlyTheModels) {
         const oracle::Cnf cnf = oracle::randomCnf(rng, vars, rng.range(0, vars), 1, 3);
         std::vector<Wc> wcs;
         for (int i = rng.range(1, 3); i != 0; --i) {
-            const WeightKind kind = WeightKind(rng.range(0, 2));
+            const WeightKind kind = WeightKind(rng.range(0, 3));
             int w = rng.range(1, vars);
             if (rng.range(0, 4) == 0) w = kTop;
             if (rng.next() & 1) w = -w;
