@@ -36,9 +36,9 @@ struct ApiOptions {
 };
 
 struct EnumerateOptions {
-    int numModels = -1;         // -1: not given, the facade chooses 1 or 0 (all)
-    int projectOpts = 7;        // octal projection options of the backtracking enumerator
-    std::vector<int> optValues; // initial bounds of the objective functions
+    int numModels = -1;           // -1: not given, the facade chooses 1 or 0 (all)
+    int projectOpts = 7;          // octal projection options of the backtracking enumerator
+    std::vector<int64> optValues; // initial bounds of the objective functions
     bool optIgnore = false;
     bool optAll = false;
     bool optHeu = false;

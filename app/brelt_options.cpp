@@ -455,7 +455,7 @@ void GeneralOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidd
     add("opt-all", po::bool_switch(&e.optAll), "Compute all optimal models");
     add("opt-ignore", po::bool_switch(&e.optIgnore), "Ignore minimize statements");
     add("opt-heu", po::bool_switch(&e.optHeu), "Consider minimize statements in heuristics");
-    add("opt-value", po::value<std::vector<int>>(),
+    add("opt-value", po::value<std::vector<int64>>(),
         "Initialize objective function(s)\n"
         "      Valid:   <n1[,n2,n3,...]>\n",
         "<arg>");
@@ -766,7 +766,7 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
 
 bool GeneralOptions::validateOptions(po::OptionValues& values, Messages&) {
     if (values.count("opt-value")) {
-        config->enumerate.optValues = po::value_cast<std::vector<int>>(values["opt-value"]);
+        config->enumerate.optValues = po::value_cast<std::vector<int64>>(values["opt-value"]);
     }
     if (config->api.suppModels && !values.count("eq")) config->api.eqIters = 0;
     return true;

@@ -30,9 +30,10 @@ namespace Brelt {
 // every level i, except that the last level's value is optimum(i) + 1 in mode
 // 0 when that optimum is not noOptimum.
 //
-// Sums and optima are 64-bit. A literal with a negative weight w stands for
-// its complement with weight -w plus the constant w, so the sums are always
-// the objectives as given. Literals of weight 0 are ignored.
+// Weights, sums and optima are 64-bit; a level's offset plus any part of its
+// weights must stay inside 64 bits. A literal with a negative weight w stands
+// for its complement with weight -w plus the constant w, so the sums are
+// always the objectives as given. Literals of weight 0 are ignored.
 //
 // The constraint lives in no constraint list of the solver: its creator owns
 // it and hands it to the enumerator (Enumerator::setMinimize). It watches the
@@ -102,10 +103,10 @@ protected:
 
 private:
     // A level's literal; negative weights are normalized away, so the weight
-    // is positive and at most 2^31.
+    // is positive.
     struct WeightLit {
         Literal lit;
-        uint32 weight;
+        int64 weight;
     };
     struct MinRule {
         int64 sum; // weight of the counted true literals, plus the offset

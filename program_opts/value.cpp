@@ -63,10 +63,14 @@ bool parseValue(const std::string& text, std::string& out) {
 }
 
 bool parseValue(const std::string& text, int& out) { return parseNumber(text, out); }
+bool parseValue(const std::string& text, std::int64_t& out) { return parseNumber(text, out); }
 bool parseValue(const std::string& text, float& out) { return parseNumber(text, out); }
 bool parseValue(const std::string& text, double& out) { return parseNumber(text, out); }
 
 bool parseValue(const std::string& text, std::vector<int>& out) { return parseList(text, out); }
+bool parseValue(const std::string& text, std::vector<std::int64_t>& out) {
+    return parseList(text, out);
+}
 bool parseValue(const std::string& text, std::vector<double>& out) { return parseList(text, out); }
 bool parseValue(const std::string& text, std::vector<std::string>& out) {
     return parseList(text, out);

@@ -4,6 +4,7 @@
 // Typed option values: the storage an option writes into and the built-in
 // conversions of option texts.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -42,9 +43,11 @@ public:
 bool parseValue(const std::string& text, bool& out);
 bool parseValue(const std::string& text, std::string& out);
 bool parseValue(const std::string& text, int& out);
+bool parseValue(const std::string& text, std::int64_t& out);
 bool parseValue(const std::string& text, float& out);
 bool parseValue(const std::string& text, double& out);
 bool parseValue(const std::string& text, std::vector<int>& out);
+bool parseValue(const std::string& text, std::vector<std::int64_t>& out);
 bool parseValue(const std::string& text, std::vector<double>& out);
 bool parseValue(const std::string& text, std::vector<std::string>& out);
 bool parseValue(const std::string& text, std::pair<int, int>& out);

@@ -41,9 +41,9 @@ void MinimizeConstraint::minimize(Solver& s, const WeightLitVec& lits, bool heur
         assert(s.validVar(x.lit.var()));
         if (x.weight < 0) {
             r.sum += x.weight;
-            r.lits.push_back(WeightLit{~x.lit, static_cast<uint32>(-int64(x.weight))});
+            r.lits.push_back(WeightLit{~x.lit, -x.weight});
         } else if (x.weight > 0) {
-            r.lits.push_back(WeightLit{x.lit, static_cast<uint32>(x.weight)});
+            r.lits.push_back(WeightLit{x.lit, x.weight});
         }
     }
     std::stable_sort(r.lits.begin(), r.lits.end(),

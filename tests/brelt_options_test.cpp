@@ -458,14 +458,14 @@ TEST(BreltOptionsGeneral, PositionalArguments) {
 TEST(BreltOptionsGeneral, EnumerationAndPreprocessingSwitches) {
     TestApp app;
     ASSERT_TRUE(runExpecting(app,
-                             {"--restart-on-model", "--opt-value=3,-4", "--supp-models", "--pre",
+                             {"--restart-on-model", "--opt-value=3,-9876543210123", "--supp-models", "--pre",
                               "--project", "--opt-all", "-q", "--time-limit=20", "--stats",
                               "--lemma-in=in.txt", "--nant", "--berk-moms=no", "--project-opt=3"},
                              ""));
     const BreltConfig& c = app.config;
     EXPECT_TRUE(c.enumerate.restartOnModel);
     EXPECT_TRUE(c.enumerate.recordSolutions); // forced by restart-on-model
-    EXPECT_EQ(c.enumerate.optValues, (std::vector<int>{3, -4}));
+    EXPECT_EQ(c.enumerate.optValues, (std::vector<int64>{3, -9876543210123}));
     EXPECT_TRUE(c.api.suppModels);
     EXPECT_EQ(c.api.eqIters, 0); // supported models without --eq
     EXPECT_TRUE(c.onlyPre);
