@@ -25,6 +25,13 @@ public:
     unsigned line; // line on which the offending character stands, counted from 1
 };
 
+// Well-formed input beyond what the solver can take exactly, such as a number
+// of more than 63 bits; reported like a ReadError.
+class UnsupportedError : public ReadError {
+public:
+    using ReadError::ReadError;
+};
+
 // A buffered character source over an input stream, shared by the readers.
 //
 // buffer[0, fill) holds the current block and buffer[fill] is NUL. A NUL at

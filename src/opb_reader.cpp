@@ -1,6 +1,7 @@
 // The reader of linear pseudo-Boolean problems in the OPB format: every
 // constraint becomes weight constraints in the solver and the objective is
-// kept for the minimize constraint; every number is checked for overflow.
+// kept for the minimize constraint. Numbers and sums are exact in 64 bits;
+// one that needs more is reported as unsupported.
 
 #include "opb_reader.h"
 
@@ -8,7 +9,6 @@
 #include "solver.h"
 #include "weight_constraint.h"
 
-#include <climits>
 #include <istream>
 
 namespace Brelt {
@@ -17,6 +17,9 @@ namespace {
 
 // A Literal keeps its variable in 30 bits.
 const int64 maxVars = (int64(1) << 30) - 1;
+
+const char numberBeyond_g[] = "Number beyond 63 bits is not supported\n";
+const char sumBeyond_g[] = "Sum of coefficients beyond 63 bits is not supported\n";
 
 inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
 inline bool isKeyChar(int c) {
@@ -31,7 +34,7 @@ inline bool isKeyChar(int c) {
 class OPBParser {
 public:
     OPBParser(std::istream& in, Solver& s, ObjectiveFunction& obj)
-        : source(in), solver(s), objective(obj), numVars(0), adjust(0), ok(true) {}
+        : source(in), solver(s), objective(obj), numVars(0), adjust(0), magnitude(0), ok(true) {}
 
     bool parse();
 
@@ -39,6 +42,9 @@ private:
     enum NumberResult { noNumber, number, outOfRange };
 
     [[noreturn]] void error(const char* msg) const { throw ReadError(source.line(), msg); }
+    [[noreturn]] void unsupported(const char* msg) const {
+        throw UnsupportedError(source.line(), msg);
+    }
     // An optionally signed decimal integer with the syntax of
     // StreamSource::parseInt, in 64 bits; saturated when out of range.
     NumberResult readNumber(int64& val);
@@ -59,8 +65,9 @@ private:
     WeightLitVec terms;  // the sum being read, reused for every sum
     WeightLitVec second; // the terms of the second half of an equality
     int64 numVars;
-    int64 adjust; // sum of the magnitudes of the negative coefficients of terms
-    bool ok;      // no constraint failed so far
+    int64 adjust;    // sum of the magnitudes of the negative coefficients of terms
+    int64 magnitude; // sum of the magnitudes of all coefficients of terms
+    bool ok;         // no constraint failed so far
 };
 
 OPBParser::NumberResult OPBParser::readNumber(int64& val) {
@@ -118,9 +125,10 @@ bool OPBParser::parse() {
         int64 rhs;
         const NumberResult r = readNumber(rhs);
         if (r == noNumber) error("Missing coefficient on rhs of constraint\n");
+        if (r == outOfRange) unsupported(numberBeyond_g);
         // An equality also needs bound + 1.
         const int64 maxBound = op[0] == '=' ? INT64_MAX - 1 : INT64_MAX;
-        if (r == outOfRange || rhs > maxBound - adjust) error("Coefficient out of range\n");
+        if (rhs > maxBound - adjust) unsupported(sumBeyond_g);
         source.skipWhite();
         if (*source != ';') error("Semicolon missing after constraint\n");
         ++source;
@@ -178,7 +186,7 @@ void OPBParser::skipComments() {
 }
 
 void OPBParser::parseSum(bool isObjective) {
-    adjust = 0;
+    adjust = magnitude = 0;
     terms.clear();
     for (;;) {
         source.skipWhite();
@@ -200,8 +208,11 @@ void OPBParser::parseTerm() {
     int64 c;
     const NumberResult r = readNumber(c);
     if (r == noNumber) error("Coefficient expected\n");
-    // The magnitude must be a weight (an int).
-    if (r == outOfRange || c < -INT_MAX || c > INT_MAX) error("Coefficient out of range\n");
+    // Magnitudes up to 2^63 - 1, which also bounds their sum, so that every
+    // sum of weights and every adjustment of the bound stays exact.
+    if (r == outOfRange || c == INT64_MIN) unsupported(numberBeyond_g);
+    if ((c < 0 ? -c : c) > INT64_MAX - magnitude) unsupported(sumBeyond_g);
+    magnitude += c < 0 ? -c : c;
     source.skipWhite();
     if (*source == '*') ++source;
     source.skipWhite();
@@ -213,7 +224,6 @@ void OPBParser::parseTerm() {
     if (c < 0) {
         c = -c;
         negated = !negated;
-        if (adjust > INT64_MAX - c) error("Coefficient out of range\n");
         adjust += c;
     }
     source.skipWhite();
@@ -223,7 +233,7 @@ void OPBParser::parseTerm() {
     if (readNumber(n) == noNumber) error("Identifier expected\n");
     if (n < 1) error("Identifier must be strictly positive\n");
     if (n > numVars) error("Identifier out of bounds\n");
-    terms.push_back(WeightLiteral{Literal(Var(n), negated), static_cast<int>(c)});
+    terms.push_back(WeightLiteral{Literal(Var(n), negated), c});
 }
 
 // newWeightConstraint simplifies the vector it is given, so the second half

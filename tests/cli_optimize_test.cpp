@@ -321,6 +321,24 @@ TEST_F(CliPb, EveryReadErrorExitsOneWithItsLine) {
     }
 }
 
+// Beyond 63 bits: the message on standard error and, in every output style,
+// the answer line "s UNSUPPORTED" alone on standard output.
+TEST_F(CliPb, NumbersBeyond63BitsAnswerUnsupported) {
+    for (const opb::ErrorCase& c : opb::opbUnsupportedCases()) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{}, std::vector<std::string>{"--asp09"}}) {
+            SCOPED_TRACE(c.text + ::testing::PrintToString(args));
+            const cli::Outcome r = cli::runCorvane(args, c.text);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.err,
+                      "brelt Read Error: Line " + std::to_string(c.line) + ", " + c.msg + "\n");
+            EXPECT_EQ(oracle::parsePbOutput(r.out).results, std::vector<std::string>{"UNSUPPORTED"})
+                << r.out;
+            EXPECT_TRUE(oracle::parsePbOutput(r.out).vLines.empty()) << r.out;
+        }
+    }
+}
+
 // Random problems through the executable: the printed run is well-formed,
 // the best model optimal (brute force), the result word and exit code right.
 TEST_F(CliPb, GeneratedProblemsGiveVerifiedOptima) {

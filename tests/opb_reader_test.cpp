@@ -56,6 +56,22 @@ TEST(OpbReader, EveryMalformedTextNamesItsLine) {
     }
 }
 
+// Reported as unsupported, a ReadError of its own kind.
+TEST(OpbReader, NumbersAndSumsBeyond63BitsAreUnsupported) {
+    for (const opb::ErrorCase& c : opb::opbUnsupportedCases()) {
+        SCOPED_TRACE(c.text);
+        std::istringstream in(c.text);
+        Solver s;
+        ObjectiveFunction objective;
+        try {
+            parseOPB(in, s, objective);
+            ADD_FAILURE() << "read without error";
+        } catch (const UnsupportedError& e) {
+            EXPECT_EQ(e.what(), message(c.line, c.msg));
+        }
+    }
+}
+
 // Each text over two variables (bit 0 = x1, bit 1 = x2) with its models.
 TEST(OpbReader, AcceptedSpellingsMeanWhatTheySay) {
     const std::string head = "* #variable= 2 #constraint= 1\n";
@@ -85,10 +101,53 @@ TEST(OpbReader, AcceptedSpellingsMeanWhatTheySay) {
         {head + "+1 x1 >= -9223372036854775808 ;\n", {0, 1, 2, 3}},
         {head + "+1 x1 >= 9223372036854775807 ;\n", {}},
         {head + "+1 x1 = -9223372036854775808 ;\n", {}},
+        // Coefficients and right-hand sides of 2^31, 2^40, 2^62 and 2^63 - 1
+        // are exact: a truncated or saturated value changes the models.
+        {head + "+2147483648 x1 +2147483647 x2 >= 2147483648 ;\n", {1, 3}},
+        {head + "-2147483648 x1 -1 x2 >= -2147483648 ;\n", {0, 1, 2}},
+        {head + "+1099511627776 x1 +1099511627775 x2 >= 1099511627776 ;\n", {1, 3}},
+        {head + "+1099511627777 x1 +1099511627776 x2 >= 2199023255553 ;\n", {3}},
+        {head + "+4611686018427387904 x1 +4611686018427387903 x2 >= 4611686018427387904 ;\n",
+         {1, 3}},
+        {head + "+4611686018427387904 x1 +4611686018427387903 x2 >= 9223372036854775807 ;\n", {3}},
+        {head + "+4611686018427387904 x1 +4611686018427387903 x2 = 4611686018427387903 ;\n", {2}},
+        {head + "+9223372036854775807 x1 >= 9223372036854775807 ;\n", {1, 3}},
+        {head + "+9223372036854775806 x1 +1 x2 >= 9223372036854775807 ;\n", {3}},
+        {head + "+9223372036854775806 x1 = 9223372036854775806 ;\n", {1, 3}},
+        {head + "-9223372036854775807 x1 >= -9223372036854775806 ;\n", {0, 2}},
+        {head + "-4611686018427387903 x1 +4611686018427387904 x2 >= 2 ;\n", {2}},
     };
     for (const auto& [text, models] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(modelsOf(text), models);
+    }
+}
+
+// The optimum and its model, exact for weights of 41 to 63 bits.
+TEST(OpbReader, WideObjectivesHaveExactOptima) {
+    const std::string head = "* #variable= 2 #constraint= 1\n";
+    const struct {
+        std::string text;
+        int64_t optimum;
+        uint64_t model;
+    } cases[] = {
+        {head + "min: +1099511627776 x1 +1099511627777 x2 ;\n+1 x1 +1 x2 >= 1 ;\n",
+         int64_t(1) << 40, 1},
+        {head + "min: -4611686018427387904 x1 -4611686018427387903 x2 ;\n+1 ~x1 +1 ~x2 >= 1 ;\n",
+         -(int64_t(1) << 62), 1},
+        {head + "min: +9223372036854775807 x1 ;\n+1 x1 >= 1 ;\n", INT64_MAX, 1},
+        {head + "min: -9223372036854775807 x2 ;\n+1 ~x1 >= 1 ;\n", -INT64_MAX, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Job job;
+        ASSERT_TRUE(job.configure({})) << job.messages.error;
+        job.run(c.text);
+        ASSERT_FALSE(job.costs.empty());
+        EXPECT_EQ(job.costs.back(), std::vector<int64_t>{c.optimum});
+        EXPECT_EQ(job.models.back() & 3, c.model);
+        EXPECT_EQ(job.facade.result(), BreltFacade::resultSat);
+        EXPECT_FALSE(job.facade.more());
     }
 }
 

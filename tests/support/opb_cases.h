@@ -1,8 +1,9 @@
 #ifndef CORVANE_TESTS_OPB_CASES_H
 #define CORVANE_TESTS_OPB_CASES_H
 
-// Malformed OPB texts with the line and message of their read error, shared
-// by the reader's unit test and the end-to-end test.
+// Malformed OPB texts with the line and message of their read error, and
+// well-formed ones whose numbers are beyond 63 bits, shared by the reader's
+// unit test and the end-to-end test.
 
 #include "support/lparse_cases.h"
 
@@ -68,14 +69,33 @@ inline std::vector<ErrorCase> opbErrorCases() {
         {oneLine + "+1 x1 >= 1", 3, "Semicolon missing after constraint\n"},
         {oneLine + "+1 x1 >= 1 x ;\n", 3, "Semicolon missing after constraint\n"},
         {oneLine + "* comment\n+1 x2 >= 1.5 ;\n", 4, "Semicolon missing after constraint\n"},
-        {head + "+2147483648 x1 >= 1 ;\n", 2, "Coefficient out of range\n"},
-        {head + "-2147483648 x1 >= 1 ;\n", 2, "Coefficient out of range\n"},
-        {head + "min: +99999999999 x1 ;\n", 2, "Coefficient out of range\n"},
-        {head + "+1 x1 >= 9223372036854775808 ;\n", 2, "Coefficient out of range\n"},
-        {head + "+1 x1 >= -9223372036854775809 ;\n", 2, "Coefficient out of range\n"},
-        {head + "-1 x1 >= 9223372036854775807 ;\n", 2, "Coefficient out of range\n"},
-        {head + "+1 x1 = 9223372036854775807 ;\n", 2, "Coefficient out of range\n"},
         {oneLine + std::string("+1 x1 >= \0 1 ;\n", 15), 3, "Unexpected NUL character!"},
+    };
+}
+
+// Numbers of more than 63 bits, and sums that need more: the stored bound
+// is the right-hand side plus the magnitudes of the negative coefficients,
+// an equality needs that bound + 1, and the magnitudes of one sum (the
+// objective's too) must add up inside 63 bits.
+inline std::vector<ErrorCase> opbUnsupportedCases() {
+    const std::string head = "* #variable= 3 #constraint= 2\n";
+    const char* number = "Number beyond 63 bits is not supported\n";
+    const char* sum = "Sum of coefficients beyond 63 bits is not supported\n";
+    return {
+        {head + "+9223372036854775808 x1 >= 1 ;\n", 2, number},
+        {head + "-9223372036854775808 x1 >= -1 ;\n", 2, number},
+        {head + "+1 x1 >= 9223372036854775808 ;\n", 2, number},
+        {head + "+1 x1 >= -9223372036854775809 ;\n", 2, number},
+        {head + "min: +12345678901234567890 x1 ;\n", 2, number},
+        {head + "+1 x1 >= 1 ;\n+99999999999999999999999999 x2 >= 1 ;\n", 3, number},
+        {head + "+9223372036854775807 x1 +1 x2 >= 1 ;\n", 2, sum},
+        {head + "+4611686018427387904 x1 -4611686018427387904 x2 >= 0 ;\n", 2, sum},
+        {head + "-1 x1 >= 9223372036854775807 ;\n", 2, sum},
+        {head + "-4611686018427387904 x1 >= 4611686018427387904 ;\n", 2, sum},
+        {head + "+1 x1 = 9223372036854775807 ;\n", 2, sum},
+        {head + "-1 x1 = 9223372036854775806 ;\n", 2, sum},
+        {head + "min: +4611686018427387904 x1 +4611686018427387904 x2 ;\n", 2, sum},
+        {head + "min: -9223372036854775807 x1 -1 ~x2 ;\n", 2, sum},
     };
 }
 

@@ -4,6 +4,7 @@
 #include "support/program_scanners.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <utility>
 
@@ -286,10 +287,13 @@ private:
     }
 
     // One sum into terms; adjust is the sum of the magnitudes of its
-    // negative coefficients. The objective ends with ';', a constraint's sum
-    // before its relational operator.
+    // negative coefficients. The magnitudes of all its coefficients must add
+    // up to at most INT64_MAX, so that no value of the sum overflows. The
+    // objective ends with ';', a constraint's sum before its relational
+    // operator.
     bool readSum(PbSum& terms, int64_t& adjust, bool objective) {
         adjust = 0;
+        int64_t magnitude = 0;
         for (;;) {
             in.skipBlanks();
             if (in.take(';')) {
@@ -298,17 +302,16 @@ private:
                 return true;
             }
             int64_t c, v;
-            if (in.readNumber(c, INT64_MAX) != Cursor::ok || c < -INT_MAX || c > INT_MAX) {
+            if (in.readNumber(c, INT64_MAX) != Cursor::ok || c == INT64_MIN ||
+                std::abs(c) > INT64_MAX - magnitude) {
                 return false;
             }
+            magnitude += std::abs(c);
             in.skipBlanks();
             in.take('*');
             in.skipBlanks();
             const bool negated = in.take('~');
-            if (c < 0) {
-                if (adjust > INT64_MAX + c) return false;
-                adjust -= c;
-            }
+            if (c < 0) adjust -= c;
             in.skipBlanks();
             if (!in.take('x')) return false;
             if (in.readNumber(v, INT64_MAX) != Cursor::ok || v < 1 || v > vars) return false;
