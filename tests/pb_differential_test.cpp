@@ -1,7 +1,8 @@
 // Generated pseudo-Boolean problems, read from their OPB text and solved
 // through the option table and the facade exactly as the application does
 // it, against brute force: satisfiability, every model checked by the
-// independent evaluator, optima, all optimal models, initial bounds.
+// independent evaluator, optima, all optimal models, initial bounds; also
+// with coefficients of 41 to 59 bits.
 
 #include "support/pb_oracle.h"
 #include "support/sample_size.h"
@@ -18,8 +19,8 @@ namespace {
 
 int sampleSize() { return oracle::sampleSize("CORVANE_PB_PROBLEMS", 3000); }
 
-oracle::PbProblem makeProblem(uint32_t index) {
-    oracle::Rng rng(7919u * index + 11u);
+oracle::PbProblem makeProblem(uint32_t index, bool wide = false) {
+    oracle::Rng rng(7919u * index + (wide ? 13u : 11u));
     oracle::PbGenOptions o;
     o.vars = rng.range(1, 10);
     o.constraints = rng.range(0, 6);
@@ -27,6 +28,7 @@ oracle::PbProblem makeProblem(uint32_t index) {
     o.maxCoef = rng.range(1, 6);
     o.negativePercent = rng.range(0, 60);
     o.equalPercent = rng.range(0, 40);
+    if (wide) o.widePercent = rng.range(20, 100);
     return oracle::randomPb(rng, o);
 }
 
@@ -141,11 +143,12 @@ std::string check(const oracle::PbProblem& p, const std::vector<std::string>& ba
 
 class PbDifferential : public ::testing::TestWithParam<OptionSet> {};
 
-TEST_P(PbDifferential, ModelsAndOptimaEqualBruteForce) {
+// The first n problems, plain or wide, checked against brute force.
+void checkProblems(int n, bool wide, const std::vector<std::string>& args) {
     int mismatches = 0, optimized = 0, unsat = 0;
-    for (int i = 0; i != sampleSize(); ++i) {
-        const oracle::PbProblem p = makeProblem(static_cast<uint32_t>(i));
-        const std::string why = check(p, GetParam().args);
+    for (int i = 0; i != n; ++i) {
+        const oracle::PbProblem p = makeProblem(static_cast<uint32_t>(i), wide);
+        const std::string why = check(p, args);
         if (!why.empty()) {
             ADD_FAILURE() << "problem " << i << ": " << why << "\n" << oracle::toOpb(p);
             if (++mismatches == 3) break;
@@ -155,10 +158,18 @@ TEST_P(PbDifferential, ModelsAndOptimaEqualBruteForce) {
         unsat += !want.satisfiable;
     }
     // The sample covers both outcomes and optimization.
-    EXPECT_GT(optimized, sampleSize() / 6);
-    EXPECT_GT(unsat, sampleSize() / 20);
-    RecordProperty("optimized", optimized);
-    RecordProperty("unsatisfiable", unsat);
+    EXPECT_GT(optimized, n / 6);
+    EXPECT_GT(unsat, n / 20);
+    ::testing::Test::RecordProperty("optimized", optimized);
+    ::testing::Test::RecordProperty("unsatisfiable", unsat);
+}
+
+TEST_P(PbDifferential, ModelsAndOptimaEqualBruteForce) {
+    checkProblems(sampleSize(), false, GetParam().args);
+}
+
+TEST_P(PbDifferential, WideCoefficientsEqualBruteForce) {
+    checkProblems(sampleSize() / 3, true, GetParam().args);
 }
 
 // Without an objective, all models are enumerated, each once.

@@ -5,6 +5,7 @@
 #include "support/pb_oracle.h"
 
 #include <algorithm>
+#include <climits>
 #include <sstream>
 #include <stdexcept>
 
@@ -116,7 +117,15 @@ std::string toOpb(const PbProblem& p, Rng* style, bool extraFields) {
 
 namespace {
 
-PbSum randomSum(Rng& rng, const PbGenOptions& o, int minTerms) {
+// A value in [lo, hi]; the draw of Rng::range when the width fits an int.
+int64_t randomBetween(Rng& rng, int64_t lo, int64_t hi) {
+    if (hi - lo < INT_MAX) return lo + rng.range(0, int(hi - lo));
+    const uint64_t r = (uint64_t(rng.next()) << 32) | rng.next();
+    return lo + int64_t(r % uint64_t(hi - lo + 1));
+}
+
+// wideShift is the k of the wide coefficients.
+PbSum randomSum(Rng& rng, const PbGenOptions& o, int minTerms, int wideShift) {
     PbSum sum;
     const int n = rng.range(minTerms, o.maxTerms);
     for (int i = 0; i != n; ++i) {
@@ -124,6 +133,9 @@ PbSum randomSum(Rng& rng, const PbGenOptions& o, int minTerms) {
         t.var = rng.range(1, o.vars);
         t.negated = rng.range(1, 100) <= o.negatedPercent;
         t.coef = rng.range(1, 100) <= o.zeroPercent ? 0 : rng.range(1, o.maxCoef);
+        if (o.widePercent > 0 && t.coef != 0 && rng.range(1, 100) <= o.widePercent) {
+            t.coef = (t.coef << wideShift) + rng.range(0, 3);
+        }
         if (rng.range(1, 100) <= o.negativePercent) t.coef = -t.coef;
         sum.push_back(t);
     }
@@ -136,11 +148,12 @@ PbProblem randomPb(Rng& rng, const PbGenOptions& o) {
     if (o.vars < 1 || o.vars > maxPbVars) throw std::invalid_argument("randomPb: vars");
     PbProblem p;
     p.vars = o.vars;
+    const int wideShift = o.widePercent > 0 ? rng.range(40, 56) : 0;
     p.hasObjective = rng.range(1, 100) <= o.objectivePercent;
-    if (p.hasObjective) p.objective = randomSum(rng, o, 0);
+    if (p.hasObjective) p.objective = randomSum(rng, o, 0, wideShift);
     for (int i = 0; i != o.constraints; ++i) {
         PbConstraint c;
-        c.sum = randomSum(rng, o, 1);
+        c.sum = randomSum(rng, o, 1, wideShift);
         // The range of the sum: each term adds its coefficient or nothing.
         int64_t lo = 0, hi = 0;
         for (const PbTerm& t : c.sum) (t.coef < 0 ? lo : hi) += t.coef;
@@ -148,9 +161,9 @@ PbProblem randomPb(Rng& rng, const PbGenOptions& o) {
         if (c.relation == PbRelation::equal) {
             // Mostly a value that some assignment reaches.
             const uint64_t a = (uint64_t(rng.next()) << 16) ^ rng.next();
-            c.rhs = rng.range(0, 3) != 0 ? valueOf(c.sum, a) : lo + rng.range(0, int(hi - lo));
+            c.rhs = rng.range(0, 3) != 0 ? valueOf(c.sum, a) : randomBetween(rng, lo, hi);
         } else {
-            c.rhs = lo - 1 + rng.range(0, int(hi - lo) + 2);
+            c.rhs = randomBetween(rng, lo - 1, hi + 1);
         }
         p.constraints.push_back(c);
     }

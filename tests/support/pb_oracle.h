@@ -64,6 +64,11 @@ struct PbGenOptions {
     int negatedPercent = 25;  // chance that a literal is ~x
     int equalPercent = 20;    // chance that a constraint is an equality
     int objectivePercent = 70;
+    // Chance that a coefficient is wide: its magnitude c * 2^k + d with c in
+    // [1, maxCoef], d in [0, 3] and one k in [40, 56] for the whole problem,
+    // so that wide sums still tie. With maxCoef at most 6 and maxTerms at
+    // most 7 every sum, the objective's too, stays below 2^62.
+    int widePercent = 0;
 };
 // A random problem; the same seed and options give the same problem. The
 // right-hand sides lie around the values the sums can take, so that both
