@@ -368,10 +368,14 @@ class Solver:
                 line = (r.out + "\n" + r.err)[m.start():].splitlines()[0]
                 return kind, r, None, None, line.strip()
         status, model, last_o = pb_answer(r.out)
+        # GNU time exits with 128 + the signal that stopped the solver
+        code = "exit code %d%s" % (r.code, " (signal %d)" % (r.code - 128) if r.code > 128 else "")
         if status is None or status.startswith("?"):
-            return "error", r, None, None, r.err or "exit code %d, result %s" % (r.code, status)
-        if self.codes and status != "UNSUPP" and self.codes.get(status) != r.code:
-            return "error", r, None, None, "exit code %d with result %s" % (r.code, status)
+            return "error", r, None, None, r.err or "%s, result %s" % (code, status)
+        if status == "UNSUPP":
+            return status, r, None, None, "s UNSUPPORTED, " + code
+        if self.codes and self.codes.get(status) != r.code:
+            return "error", r, None, None, "%s with result %s" % (code, status)
         return status, r, model, last_o, ""
 
 
@@ -574,9 +578,9 @@ def summary(solvers, insts, results, errors, declined, problems, timeout, famili
         for kind, verb in (("refused", "refused (read error)"), ("UNSUPP", "answered unsupported")):
             files = sorted(i for i, (k, _) in (declined or {}).get(n, {}).items() if k == kind)
             if files:
-                messages = sorted({declined[n][i][1] for i in files})
-                print("\n%s %s %d files (counted unsolved): %s\n  %s" % (
-                    n, verb, len(files), "; ".join(messages[:4]), "\n  ".join(files)))
+                print("\n%s %s %d files (counted unsolved):" % (n, verb, len(files)))
+                for i in files:
+                    print("  %s: %s" % (i, declined[n][i][1]))
     if problems:
         print("\nPROBLEMS:")
         for p in problems:
