@@ -62,7 +62,8 @@ class Instance:
         self.name, self.family, self.n = name, family, n
         self.objective, self.constraints, self.expected = objective, constraints, expected
         self.feasible, self.cost = feasible, cost
-        self.path = None
+        # where the benchmark writes it; no optimum is known in advance
+        self.path, self.optimum = None, None
 
     def write(self, path):
         def terms(ts):
@@ -509,7 +510,7 @@ def benchmark(args, solvers):
                 declined[s.name][inst.name] = (status, err)
             wall = r.wall if r.code is not None else args.timeout
             results[s.name][inst.name] = (solved(inst, status), r.cpu, r.peak, wall)
-        found, values = judge(inst.name, opb, answers, inst.expected, getattr(inst, "optimum", None))
+        found, values = judge(inst.name, opb, answers, inst.expected, inst.optimum)
         problems += found
         row = []
         for s in solvers:
