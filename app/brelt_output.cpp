@@ -202,10 +202,14 @@ void SatOutput::printStats(const SolverStatistics& st, const Enumerator&) {
 // PbOutput
 
 namespace {
-// The "v " line of the PB style: every variable as x<n> or -x<n>.
-template <class IsFalse> void printPbModel(FILE* out, uint32 numVars, IsFalse isFalse) {
+// The "v " line of the PB style: every variable of the problem as x<n> or
+// -x<n>. The body variables are the reader's own, one per product of
+// literals, and no part of the problem.
+template <class IsFalse> void printPbModel(FILE* out, const Solver& s, IsFalse isFalse) {
     std::fputs("v ", out);
-    for (Var v = 1; v <= numVars; ++v) std::fprintf(out, "%sx%u ", isFalse(v) ? "-" : "", v);
+    for (Var v = 1; v <= s.numVars(); ++v) {
+        if (!s.isBody(v)) std::fprintf(out, "%sx%u ", isFalse(v) ? "-" : "", v);
+    }
     std::fputc('\n', out);
     std::fflush(out);
 }
@@ -216,7 +220,7 @@ PbOutput::PbOutput(bool a_printAll, FILE* a_out)
 
 void PbOutput::printModel(const Solver& s, const Enumerator& e) {
     if (e.minimize() == nullptr || printAll) {
-        printPbModel(out, s.numVars(), [&s](Var v) { return s.value(v) == value_false; });
+        printPbModel(out, s, [&s](Var v) { return s.value(v) == value_false; });
         return;
     }
     best.resize(s.numVars() + 1);
@@ -226,7 +230,7 @@ void PbOutput::printModel(const Solver& s, const Enumerator& e) {
 
 void PbOutput::printSolution(const Solver& s, const Enumerator& e, bool complete) {
     if (hasBest) {
-        printPbModel(out, best.size() - 1, [this](Var v) { return best[v] == value_false; });
+        printPbModel(out, s, [this](Var v) { return best[v] == value_false; });
     }
     OutputFormat::printSolution(s, e, complete);
 }

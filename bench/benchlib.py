@@ -167,18 +167,26 @@ def par2(outcomes, timeout):
     return sum(cpu if solved else 2 * timeout for solved, cpu in outcomes)
 
 
-def print_solver_table(rows, timeout, width=26):
+def print_solver_table(rows, timeout, width=26, extra=None):
     """rows: (solver name, [(solved, cpu, peak KiB) per instance]). Prints
-    solved count, PAR-2, CPU time of the solved instances and peak memory."""
-    print("%-*s %7s %10s %10s %12s %14s" % (width, "solver", "solved", "PAR-2", "CPU (s)",
-                                           "peak MiB med", "peak MiB max"))
+    solved count, PAR-2, CPU time of the solved instances and peak memory;
+    extra, when given, is (header, {solver name: text}): one more column
+    after the solved count."""
+    head, texts = extra or ("", {})
+    column = max([len(head)] + [len(t) for t in texts.values()]) if extra else 0
+
+    def after_solved(text):
+        return " %*s" % (column, text) if extra else ""
+
+    print("%-*s %7s%s %10s %10s %12s %14s" % (width, "solver", "solved", after_solved(head), "PAR-2",
+                                             "CPU (s)", "peak MiB med", "peak MiB max"))
     for name, outcomes in rows:
         solved = sum(1 for s, _, _ in outcomes if s)
         cpu = sum(c for s, c, _ in outcomes if s)
         peaks = [p / 1024.0 for _, _, p in outcomes]
-        print("%-*s %4d/%-2d %10.1f %10.1f %12.1f %14.1f" % (
-            width, name, solved, len(outcomes), par2([(s, c) for s, c, _ in outcomes], timeout),
-            cpu, median(peaks), max(peaks or [0])))
+        print("%-*s %4d/%-2d%s %10.1f %10.1f %12.1f %14.1f" % (
+            width, name, solved, len(outcomes), after_solved(texts.get(name, "")),
+            par2([(s, c) for s, c, _ in outcomes], timeout), cpu, median(peaks), max(peaks or [0])))
 
 
 def print_family_table(names, families, par2_of, width=26):

@@ -1,24 +1,42 @@
 #!/usr/bin/env python3
 """Pseudo-Boolean benchmark: Corvane, minisat+ and sat4j on generated OPB
-instances, one after another per instance.
+instances or on the OPB files of a directory.
 
 Families: knapsack (maximize value under several capacities, written as
 min: with negative coefficients), weighted set cover (min:), random >=
 constraints near the satisfiability threshold, planted systems of equalities
-and pigeonhole. The peers' output is normalized to a status (optimum found,
-satisfiable, unsatisfiable, unknown), a model and an objective value. Every
-model is evaluated against the OPB text by an evaluator of this script, a
-printed "o" value must match the model's objective, and statuses and optima
-are cross-checked between the solvers and against what the generator knows.
+and pigeonhole. With --set, the .opb files of a directory instead (by default
+../shared/bench/pb, public PB-competition and MIPLIB-derived instances), with
+the status and optimum its MANIFEST.tsv records for each file.
+
+The peers' output is normalized to a status (optimum found, satisfiable,
+unsatisfiable, unknown, unsupported), a model and an objective value. Every
+model is evaluated against the OPB text by an evaluator of this script
+(products of literals, <=, CRLF line ends, numbers of any size): it must
+assign exactly the variables of the problem line, satisfy every constraint,
+and a printed "o" value must match its objective. Statuses and optima are
+cross-checked between the solvers and against what the generator or the
+manifest knows. A file a solver does not read counts as unsolved: "unsupp"
+for "s UNSUPPORTED" and the peers' parse errors (minisat+: "c PARSE ERROR!",
+"s UNKNOWN", exit code 5; sat4j: "FATAL Parsing Error", "s UNKNOWN"),
+"refused" for a read error of Corvane (exit code 1), which is also listed
+among the problems. Problems (failed runs, refusals, wrong or unverifiable
+models, disagreements) make the script exit with 1.
 
     bench/pb_bench.py                          # all families, 60 s timeout
     bench/pb_bench.py --timeout 20 --families cover,knapsack
     bench/pb_bench.py --no-corvane             # peers only
     bench/pb_bench.py --variant="--opt-heu"
-    bench/pb_bench.py --self-check             # generators against brute force
+    bench/pb_bench.py --set -j 8 --timeout 20  # the public OPB files
+    bench/pb_bench.py --set --files lseu,air02 --no-peers
+    bench/pb_bench.py --set DIR --files '^rs__opt_p0'
+    bench/pb_bench.py --self-check             # evaluator and generators
 """
 
 import argparse
+import collections
+import concurrent.futures
+import csv
 import itertools
 import os
 import random
@@ -30,6 +48,7 @@ from benchlib import (cell, ROOT, build_corvane, disagreements, ensure_packages,
                       print_family_table, print_peer_versions, print_solver_table, run)
 
 SAT4J_JAR = "/usr/share/java/org.sat4j.pb.jar"
+PUBLIC_SET = os.path.join(os.path.dirname(ROOT), "shared", "bench", "pb")
 FAMILIES = ("knapsack", "cover", "random", "equal", "pigeonhole")
 
 
@@ -43,6 +62,8 @@ class Instance:
         self.name, self.family, self.n = name, family, n
         self.objective, self.constraints, self.expected = objective, constraints, expected
         self.feasible, self.cost = feasible, cost
+        # where the benchmark writes it; no optimum is known in advance
+        self.path, self.optimum = None, None
 
     def write(self, path):
         def terms(ts):
@@ -195,49 +216,115 @@ def instances(families):
 
 # ---------------------------------------------------------------- evaluation
 
-TERM = re.compile(r"([-+]?\d+)\s*\*?\s*(~?)\s*x\s*(\d+)")
+# A problem read from OPB text: the problem line's variable count, the
+# objective's terms (None without "min:") and the constraints (terms, ">=",
+# "<=" or "=", rhs). A term is (coefficient, literals), literals a tuple of
+# (negated, variable): a product of several literals is their conjunction.
+Problem = collections.namedtuple("Problem", "num_vars objective constraints")
+
+TOKEN = re.compile(r"\s*(?:([-+]?\s*\d+)|(~?)x(\d+)|(>=|<=|=))")
+
+
+def read_terms(text, where):
+    """The terms of text, and the relation with its right-hand side when
+    text is a constraint (else None, None)."""
+    terms, op, rhs, pos = [], None, None, 0
+    text = text.rstrip()
+    while pos < len(text):
+        m = TOKEN.match(text, pos)
+        if not m or op is not None and (m.group(1) is None or rhs is not None):
+            raise ValueError("%s: cannot read %r" % (where, text[pos:pos + 30]))
+        pos = m.end()
+        number, neg, var, relation = m.groups()
+        if relation:
+            op = relation
+        elif op is not None:
+            rhs = int(number.replace(" ", ""))
+        elif number is not None:
+            terms.append((int(number.replace(" ", "")), ()))
+        elif not terms:
+            raise ValueError("%s: literal without coefficient" % where)
+        else:
+            terms[-1] = (terms[-1][0], terms[-1][1] + ((bool(neg), int(var)),))
+    if any(not lits for _, lits in terms) or (op is not None and rhs is None):
+        raise ValueError("%s: incomplete term or relation in %r" % (where, text[:60]))
+    return terms, op, rhs
 
 
 def read_opb(path):
-    """The OPB text as (objective terms or None, [(terms, op, rhs)]), terms
-    being (coefficient, negated, variable); read independently of how the
-    generators wrote it."""
+    """The OPB file as a Problem, read independently of how it was written:
+    comment lines start with "*", statements end with ";", lines end with
+    LF or CRLF, numbers have any size."""
+    with open(path, newline="") as f:
+        lines = f.read().splitlines()
+    head = re.search(r"#variable=\s*(\d+)", lines[0]) if lines and lines[0].startswith("*") else None
+    if not head:
+        raise ValueError("%s: no problem line" % path)
     objective, constraints = None, []
-    with open(path) as f:
-        for line in f:
-            line = line.strip()
-            if not line or line.startswith("*"):
-                continue
-            body = line.rstrip(";").strip()
-            if body.startswith("min:"):
-                objective = [(int(c), bool(neg), int(v)) for c, neg, v in TERM.findall(body[4:])]
-                continue
-            m = re.match(r"^(.*?)(>=|=)\s*([-+]?\d+)\s*$", body)
-            if not m:
-                raise ValueError("cannot read: " + line)
-            terms = [(int(c), bool(neg), int(v)) for c, neg, v in TERM.findall(m.group(1))]
-            constraints.append((terms, m.group(2), int(m.group(3))))
-    return objective, constraints
+    body = " ".join(line for line in lines if not line.startswith("*"))
+    for i, statement in enumerate(body.split(";")):
+        statement = statement.strip()
+        if not statement:
+            continue
+        where = "%s, statement %d" % (os.path.basename(path), i + 1)
+        if statement.startswith("min:"):
+            objective, op, _ = read_terms(statement[4:], where)
+            if op is not None:
+                raise ValueError("%s: relation in the objective" % where)
+            continue
+        terms, op, rhs = read_terms(statement, where)
+        if op is None:
+            raise ValueError("%s: constraint without relation" % where)
+        constraints.append((terms, op, rhs))
+    return Problem(int(head.group(1)), objective, constraints)
 
 
 def value(terms, x):
-    return sum(c for c, neg, v in terms if x.get(v, False) != neg)
+    return sum(c for c, lits in terms if all(x.get(v, False) != neg for neg, v in lits))
+
+
+HOLDS = {">=": lambda a, b: a >= b, "<=": lambda a, b: a <= b, "=": lambda a, b: a == b}
 
 
 def evaluate(opb, x):
     """(True or the first violated constraint, objective value or None)."""
-    objective, constraints = opb
-    for terms, op, rhs in constraints:
+    for terms, op, rhs in opb.constraints:
         lhs = value(terms, x)
-        if (op == ">=" and lhs < rhs) or (op == "=" and lhs != rhs):
-            return "violates %s %s %d (left side %d)" % (
-                " ".join("%+d %sx%d" % (c, "~" if n else "", v) for c, n, v in terms[:6]), op, rhs, lhs), None
-    return True, (value(objective, x) if objective is not None else None)
+        if not HOLDS[op](lhs, rhs):
+            shown = " ".join("%+d %s" % (c, " ".join("~" * n + "x%d" % v for n, v in lits))
+                             for c, lits in terms[:6])
+            return "violates %s %s %d (left side %d)" % (shown, op, rhs, lhs), None
+    return True, (value(opb.objective, x) if opb.objective is not None else None)
+
+
+def model_fault(opb, model, last_o):
+    """What is wrong with a printed model (None if nothing), and its
+    objective value, opb being the Problem or None if it is not read: it
+    must assign exactly the variables 1..num_vars,
+    satisfy every constraint and have the printed "o" value."""
+    if model is None:
+        return "is missing", None
+    if opb is None:
+        return "cannot be checked: the evaluator does not read the file", None
+    extra = sorted(v for v in model if not 1 <= v <= opb.num_vars)
+    if extra:
+        return "names variables beyond the %d of the problem line: x%s" % (
+            opb.num_vars, " x".join(map(str, extra[:5]))), None
+    if len(model) != opb.num_vars:
+        missing = [v for v in range(1, opb.num_vars + 1) if v not in model]
+        return "misses %d variables: x%s" % (len(missing), " x".join(map(str, missing[:5]))), None
+    ok, val = evaluate(opb, model)
+    if ok is not True:
+        return ok, None
+    if last_o is not None and val is not None and last_o != val:
+        return "has value %d but o %d was printed" % (val, last_o), None
+    return None, val
 
 
 # ---------------------------------------------------------------- solvers
 
-STATUS = {"OPTIMUM FOUND": "OPT", "SATISFIABLE": "SAT", "UNSATISFIABLE": "UNSAT", "UNKNOWN": "UNKNOWN"}
+STATUS = {"OPTIMUM FOUND": "OPT", "SATISFIABLE": "SAT", "UNSATISFIABLE": "UNSAT", "UNKNOWN": "UNKNOWN",
+          "UNSUPPORTED": "UNSUPP"}
 
 
 def pb_answer(out):
@@ -259,22 +346,37 @@ def pb_answer(out):
 
 
 class Solver:
-    """codes: the exit code each status must come with (None: not checked)."""
+    """codes: the exit code each status must come with (None: not checked).
+    refusal: (pattern, exit code or None, status) for a solver that does
+    not read a file: when the pattern is found in its output or first error
+    line (and it exited with that code), the run's status is that status,
+    "refused" (a read error) or "UNSUPP" (the solver's way of saying it does
+    not handle the input, as "s UNSUPPORTED" says)."""
 
-    def __init__(self, name, cmd, codes=None):
-        self.name, self.cmd, self.codes = name, cmd, codes
+    def __init__(self, name, cmd, codes=None, refusal=None):
+        self.name, self.cmd, self.codes, self.refusal = name, cmd, codes, refusal
 
     def solve(self, path, timeout):
         """(status, run, model, o value, error line); status is OPT, SAT,
-        UNSAT, UNKNOWN, timeout or error."""
+        UNSAT, UNKNOWN, UNSUPP, refused, timeout or error."""
         r = run(self.cmd + [path], timeout)
         if r.code is None:
             return "timeout", r, None, None, ""
+        if self.refusal:
+            pattern, code, kind = self.refusal
+            m = re.search(pattern, r.out + "\n" + r.err)
+            if m and code in (None, r.code):
+                line = (r.out + "\n" + r.err)[m.start():].splitlines()[0]
+                return kind, r, None, None, line.strip()
         status, model, last_o = pb_answer(r.out)
+        # GNU time exits with 128 + the signal that stopped the solver
+        code = "exit code %d%s" % (r.code, " (signal %d)" % (r.code - 128) if r.code > 128 else "")
         if status is None or status.startswith("?"):
-            return "error", r, None, None, r.err or "exit code %d, result %s" % (r.code, status)
+            return "error", r, None, None, r.err or "%s, result %s" % (code, status)
+        if status == "UNSUPP":
+            return status, r, None, None, "s UNSUPPORTED, " + code
         if self.codes and self.codes.get(status) != r.code:
-            return "error", r, None, None, "exit code %d with result %s" % (r.code, status)
+            return "error", r, None, None, "%s with result %s" % (code, status)
         return status, r, model, last_o, ""
 
 
@@ -283,17 +385,22 @@ def make_solvers(args):
     if not args.no_corvane:
         corvane = args.corvane or build_corvane()
         codes = {"OPT": 10, "SAT": 10, "UNSAT": 20, "UNKNOWN": 0}
-        solvers.append(Solver("corvane", [corvane], codes))
+        refusal = ("Read Error", 1, "refused")
+        solvers.append(Solver("corvane", [corvane], codes, refusal))
         for v in args.variant:
-            solvers.append(Solver("corvane " + v, [corvane] + v.split(), codes))
+            solvers.append(Solver("corvane " + v, [corvane] + v.split(), codes, refusal))
     if not args.no_peers:
         have = ensure_packages({"minisat+": "minisat+", SAT4J_JAR: "sat4j", "java": "default-jre-headless"})
         if "minisat+" in have:
-            # -v0: only the "s" and "v" lines; it exits with 0 whatever the result
-            solvers.append(Solver("minisat+", ["minisat+", "-v0"]))
+            # -v0: only the "s" and "v" lines; it exits with 0 whatever the
+            # result, and with 5 after "c PARSE ERROR!" and "s UNKNOWN" on
+            # what it cannot read (products, CRLF line ends)
+            solvers.append(Solver("minisat+", ["minisat+", "-v0"], None, ("PARSE ERROR", 5, "UNSUPP")))
         if SAT4J_JAR in have and "java" in have:
+            # on what it cannot read: "FATAL Parsing Error" on the error
+            # output, "s UNKNOWN" and exit code 0
             solvers.append(Solver("sat4j", ["java", "-jar", SAT4J_JAR], {
-                "OPT": 30, "SAT": 10, "UNSAT": 20, "UNKNOWN": 0}))
+                "OPT": 30, "SAT": 10, "UNSAT": 20, "UNKNOWN": 0}, ("Parsing Error", None, "UNSUPP")))
     return solvers
 
 
@@ -301,48 +408,138 @@ def solved(inst, status):
     return status == "UNSAT" or status == ("OPT" if inst.objective is not None else "SAT")
 
 
+class PublicFile:
+    """An OPB file of a directory, with what its MANIFEST.tsv records: the
+    status (SAT for OPTIMUM and SAT, UNSAT, else None) and proved optimum.
+    family: the source (the name's part before "__") and whether the file
+    has an objective; objective is filled in once the file is read."""
+
+    def __init__(self, directory, name, manifest):
+        self.name, self.path = name, os.path.join(directory, name)
+        self.listed, optimum = manifest.get(name, ("-", ""))
+        self.expected = {"OPTIMUM": "SAT", "SAT": "SAT", "UNSAT": "UNSAT"}.get(self.listed)
+        self.optimum = int(optimum) if optimum else None
+        self.source = name.split("__")[0] if "__" in name else "file"
+        self.objective, self.family = None, self.source + "-?"
+
+    def read(self):
+        opb = read_opb(self.path)
+        self.objective = opb.objective
+        self.family = "%s-%s" % (self.source, "opt" if opb.objective is not None else "dec")
+        return opb
+
+
+def public_files(directory, patterns):
+    """The .opb files of directory whose name one of the regular expressions
+    in patterns matches (all without patterns), in name order."""
+    manifest = {}
+    path = os.path.join(directory, "MANIFEST.tsv")
+    if os.path.exists(path):
+        with open(path) as f:
+            for row in list(csv.reader(f, delimiter="\t"))[1:]:
+                manifest[row[0]] = (row[1], row[2])
+    names = sorted(n for n in os.listdir(directory) if n.endswith(".opb"))
+    if patterns:
+        names = [n for n in names if any(re.search(p, n) for p in patterns)]
+    return [PublicFile(directory, n, manifest) for n in names]
+
+
+def judge(name, opb, answers, expected, optimum):
+    """answers: solver name -> (status, model, o value, error line). The
+    problems (a failed run, a refused file, a model that does not check out,
+    answers that disagree with each other, with expected or with a known
+    optimum) and the objective value of each verified model."""
+    problems, statuses, optima, found, values = [], {}, {}, {}, {}
+    for s, (status, model, last_o, err) in answers.items():
+        if status in ("error", "refused"):
+            problems.append("%s: %s %s: %s" % (name, s, "failed" if status == "error" else
+                                               "refused the file", err))
+        if status in ("OPT", "SAT"):
+            fault, val = model_fault(opb, model, last_o)
+            if fault:
+                problems.append("%s: %s printed a model that %s" % (name, s, fault))
+            elif val is not None:
+                values[s] = val
+                (optima if status == "OPT" else found)[s] = val
+        if status in ("OPT", "SAT", "UNSAT"):
+            statuses[s] = "UNSAT" if status == "UNSAT" else "SAT"
+    if optimum is not None:
+        optima["known"] = optimum
+    return problems + disagreements(name, statuses, expected, optima, found), values
+
+
 def benchmark(args, solvers):
-    os.makedirs(args.out, exist_ok=True)
-    insts = instances(args.families)
+    """Runs every solver on every instance, -j at a time, submitted instance
+    by instance so that the solvers run on the same few instances and share
+    the machine's load alike; prints a row per instance as it completes in
+    order, then the summary."""
+    public = args.set is not None
+    if public:
+        insts = public_files(args.set, args.files)
+        if not insts:
+            sys.exit("no .opb file in %s matches" % args.set)
+    else:
+        os.makedirs(args.out, exist_ok=True)
+        insts = instances(args.families)
+        for inst in insts:
+            inst.path = os.path.join(args.out, inst.name + ".opb")
+            inst.write(inst.path)
     results = {s.name: {} for s in solvers}
     errors = {s.name: {} for s in solvers}
+    declined = {s.name: {} for s in solvers}
     problems = []
-    print("%-25s %-5s %8s " % ("instance", "known", "optimum") +
-          " ".join("%13s" % s.name[:13] for s in solvers))
-    for inst in insts:
-        path = os.path.join(args.out, inst.name + ".opb")
-        inst.write(path)
-        opb = read_opb(path)
-        statuses, optima, found, row = {}, {}, {}, []
-        for s in solvers:
-            status, r, model, last_o, err = s.solve(path, args.timeout)
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=max(args.jobs, 1))
+    pending = [(inst, [(s, pool.submit(s.solve, inst.path, args.timeout)) for s in solvers])
+               for inst in insts]
+    width, label_width, cells = (44, 7, 20) if public else (25, 5, 13)
+    print("%-*s %-*s %8s " % (width, "instance", label_width, "known", "optimum") +
+          " ".join("%*s" % (cells, s.name[:cells]) for s in solvers))
+    for inst, futures in pending:
+        try:
+            opb = inst.read() if public else read_opb(inst.path)
+        except ValueError as e:
+            opb = None
+            problems.append("%s: the evaluator does not read the file: %s" % (inst.name, e))
+        answers, runs = {}, {}
+        for s, future in futures:
+            status, r, model, last_o, err = future.result()
+            answers[s.name], runs[s.name] = (status, model, last_o, err), (status, r.cpu)
             if status == "error":
                 errors[s.name][inst.name] = err
+            elif status in ("refused", "UNSUPP"):
+                declined[s.name][inst.name] = (status, err)
             wall = r.wall if r.code is not None else args.timeout
             results[s.name][inst.name] = (solved(inst, status), r.cpu, r.peak, wall)
-            if status in ("OPT", "SAT"):
-                ok, val = evaluate(opb, model or {})
-                if ok is not True:
-                    why = "is missing" if model is None else ok
-                    problems.append("%s: %s printed a model that %s" % (inst.name, s.name, why))
-                elif last_o is not None and val is not None and last_o != val:
-                    problems.append("%s: %s printed o %d for a model of value %d" %
-                                    (inst.name, s.name, last_o, val))
-                elif val is not None:
-                    (optima if status == "OPT" else found)[s.name] = val
-            if status in ("OPT", "SAT", "UNSAT"):
-                statuses[s.name] = "UNSAT" if status == "UNSAT" else "SAT"
-            row.append("%13s" % cell(status, r.cpu, ("OPT", "SAT", "UNSAT")))
-        problems += disagreements(inst.name, statuses, inst.expected, optima, found)
-        opt = "%d" % min(optima.values()) if optima else "-"
-        print("%-25s %-5s %8s " % (inst.name, inst.expected or "?", opt) + " ".join(row), flush=True)
-    summary(solvers, insts, results, errors, problems, args.timeout)
+        found, values = judge(inst.name, opb, answers, inst.expected, inst.optimum)
+        problems += found
+        row = []
+        for s in solvers:
+            status, cpu = runs[s.name]
+            text = cell(status, cpu, ("OPT", "SAT", "UNSAT"))
+            if public and s.name in values:
+                text += " %d" % values[s.name]
+            row.append("%*s" % (cells, text))
+        if public:
+            known = "%d" % inst.optimum if inst.optimum is not None else "-"
+            label = inst.listed
+        else:
+            proved = [values[s.name] for s in solvers if answers[s.name][0] == "OPT" and s.name in values]
+            known, label = ("%d" % min(proved) if proved else "-"), inst.expected or "?"
+        print("%-*s %-*s %8s " % (width, inst.name[:width], label_width, label[:label_width], known) +
+              " ".join(row), flush=True)
+    pool.shutdown()
+    families = sorted({i.family for i in insts}) if public else [
+        f for f in FAMILIES if any(i.family == f for i in insts)]
+    summary(solvers, insts, results, errors, declined if public else None, problems, args.timeout,
+            families)
 
 
-def summary(solvers, insts, results, errors, problems, timeout):
+def summary(solvers, insts, results, errors, declined, problems, timeout, families):
     """results[solver][instance] = (solved, cpu, peak KiB, wall seconds). The
     JVM of sat4j compiles and collects garbage in threads of its own, which
-    its CPU time includes: the wall-clock PAR-2 is printed beside it."""
+    its CPU time includes: the wall-clock PAR-2 is printed beside it.
+    declined[solver][instance] = (refused or UNSUPP, the solver's message),
+    or None to leave the refusals out of the tables."""
     names = [s.name for s in solvers]
 
     def outcomes(name, family=None):
@@ -354,12 +551,17 @@ def summary(solvers, insts, results, errors, problems, timeout):
 
     fam = {i.name: i.family for i in insts}
     print()
-    print_solver_table([(n, outcomes(n)) for n in names], timeout)
+    extra = None
+    if declined is not None:
+        extra = ("refused/unsupp", {n: "%d/%d" % tuple(
+            sum(1 for k, _ in declined[n].values() if k == kind) for kind in ("refused", "UNSUPP"))
+            for n in names})
+    print_solver_table([(n, outcomes(n)) for n in names], timeout, extra=extra)
     print("wall-clock PAR-2: " + ", ".join("%s %.1f" % (n, solver_par2(n, clock=3)) for n in names))
     peers = [n for n in names if not n.startswith("corvane")]
     print_peer_versions(peers)
     print()
-    print_family_table(names, [f for f in FAMILIES if any(i.family == f for i in insts)], solver_par2)
+    print_family_table(names, families, solver_par2)
     for ours in [n for n in names if n.startswith("corvane")]:
         for peer in peers:
             ratios = [max(results[ours][i.name][1], 0.01) / max(results[peer][i.name][1], 0.01)
@@ -373,6 +575,13 @@ def summary(solvers, insts, results, errors, problems, timeout):
         if errors[n]:
             print("%s: error on %d/%d instances (counted unsolved): %s" %
                   (n, len(errors[n]), len(insts), "; ".join(sorted(set(errors[n].values())))))
+    for n in names:
+        for kind, verb in (("refused", "refused (read error)"), ("UNSUPP", "answered unsupported")):
+            files = sorted(i for i, (k, _) in (declined or {}).get(n, {}).items() if k == kind)
+            if files:
+                print("\n%s %s %d files (counted unsolved):" % (n, verb, len(files)))
+                for i in files:
+                    print("  %s: %s" % (i, declined[n][i][1]))
     if problems:
         print("\nPROBLEMS:")
         for p in problems:
@@ -382,18 +591,77 @@ def summary(solvers, insts, results, errors, problems, timeout):
 
 # ---------------------------------------------------------------- self-check
 
+# OPB texts with what the evaluator must find: their satisfying assignments
+# of x1..xn (as bit tuples) with the objective value of each.
+EVALUATOR_CASES = (
+    ("products", "* #variable= 3 #constraint= 2 #product= 2 sizeproduct= 5\n"
+     "min: +2 x1 x2 -1 x3 ;\n+1 x1 ~x2 +1 x3 >= 1 ;\n+3 x1 x2 x3 -1 x2 = -1 ;\n",
+     {(0, 1, 1): -1}),
+    ("products-unsat", "* #variable= 2 #constraint= 2 #product= 2 sizeproduct= 4\n"
+     "+1 x1 x2 >= 1 ;\n+1 ~x1 x2 +1 x1 ~x2 >= 1 ;\n", {}),
+    ("big-le-crlf", "* #variable= 2 #constraint= 2\r\n* a comment\r\n"
+     "min: -12345678901234567890 x1 +1 x2 ;\r\n"
+     "+99999999999999999999 x1 +1 x2 <= 99999999999999999999 ;\r\n+1 x1\r\n+1 x2 >= 1 ;",
+     {(1, 0): -12345678901234567890, (0, 1): 1}),
+)
+UNREADABLE = ("min: +1 x1 ;\n+1 x1 >= 1 ;\n", "* #variable= 1 #constraint= 1\n+1 >= 1 ;\n",
+              "* #variable= 1 #constraint= 1\nx1 >= 1 ;\n")
+
+
+def check_evaluator(directory):
+    """The evaluator on EVALUATOR_CASES (every assignment), on printed models
+    that miss a variable, name one beyond the problem line or come with a
+    wrong "o" value, and on texts it must not read. Returns the failures."""
+    failures = []
+
+    def written(name, text):
+        path = os.path.join(directory, "eval-%s.opb" % name)
+        with open(path, "w", newline="") as f:
+            f.write(text)
+        return path
+
+    problems = {}
+    for name, text, solutions in EVALUATOR_CASES:
+        opb = problems[name] = read_opb(written(name, text))
+        for bits in itertools.product((0, 1), repeat=opb.num_vars):
+            ok, val = evaluate(opb, {v + 1: bool(b) for v, b in enumerate(bits)})
+            if (ok is True) != (bits in solutions) or (ok is True and val != solutions[bits]):
+                failures.append("%s: %s judged %s with value %s" % (name, bits, ok, val))
+    opb = problems["big-le-crlf"]
+    for model, last_o, fault in (({1: True}, None, "misses"), ({1: True, 2: False, 3: False}, None, "beyond"),
+                                 ({1: True, 2: False}, -1, "o -1"), ({1: False, 2: True}, 1, None)):
+        got = model_fault(opb, model, last_o)[0]
+        if (fault is None) != (got is None) or fault and fault not in got:
+            failures.append("model %s (o %s): %s" % (model, last_o, got))
+    for i, text in enumerate(UNREADABLE):
+        try:
+            read_opb(written("bad%d" % i, text))
+            failures.append("read %r" % text)
+        except ValueError:
+            pass
+    if pb_answer("s UNSUPPORTED\n")[0] != "UNSUPP":
+        failures.append("s UNSUPPORTED not recognized")
+    return failures
+
+
 def self_check(args):
-    """On small instances of every family: the brute force over all
-    assignments, from the problem's own data, agrees with the evaluator on the
-    written OPB text for every assignment, and both peers find the same
-    satisfiability and optimum."""
+    """The evaluator on small OPB texts with known solutions; on small
+    instances of every family: the brute force over all assignments, from the
+    problem's own data, agrees with the evaluator on the written OPB text for
+    every assignment, and both peers find the same satisfiability and
+    optimum."""
     solvers = make_solvers(argparse.Namespace(no_corvane=True, no_peers=False, variant=[]))
     cases = [knapsack(12, 2, 11), knapsack(14, 3, 12), set_cover(12, 10, 0.2, 13),
              set_cover(15, 14, 0.15, 14), random_geq(12, 12, 15), random_geq(14, 20, 16),
              random_geq(10, 60, 18), equalities(14, 3, 8, 50, 17), pigeonhole(3, 3),
              pigeonhole(4, 3), pigeonhole(3, 4)]
     os.makedirs(args.out, exist_ok=True)
-    failed = 0
+    wrong = check_evaluator(args.out)
+    for w in wrong:
+        print("evaluator: " + w)
+    print("evaluator on %d OPB texts: %s" % (len(EVALUATOR_CASES) + len(UNREADABLE),
+                                             "MISMATCH" if wrong else "as expected"))
+    failed = bool(wrong)
     for inst in cases:
         path = os.path.join(args.out, "check-" + inst.name + ".opb")
         inst.write(path)
@@ -435,6 +703,14 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
     ap.add_argument("--timeout", type=float, default=60.0)
     ap.add_argument("--families", default=",".join(FAMILIES), type=lambda s: s.split(","))
+    ap.add_argument("--set", nargs="?", const=PUBLIC_SET, metavar="DIR",
+                    help="run on the .opb files of DIR instead of the families\n(without DIR: %s)"
+                    % os.path.relpath(PUBLIC_SET))
+    ap.add_argument("--files", type=lambda s: s.split(","), default=[], metavar="RE,RE",
+                    help="with --set: only the files whose name one of these regular\n"
+                    "expressions matches (a part of the name is enough: lseu,air02)")
+    ap.add_argument("-j", "--jobs", type=int, default=1, help="runs at the same time (CPU time is "
+                    "measured per process)")
     ap.add_argument("--variant", action="append", default=[],
                     help="extra Corvane option set, run as its own solver")
     ap.add_argument("--corvane", help="this Corvane executable instead of a fresh Release build")
@@ -443,11 +719,14 @@ def main():
     ap.add_argument("--out", default=os.path.join(ROOT, "build-bench", "pb-instances"),
                     help="where the instances are written")
     ap.add_argument("--self-check", action="store_true",
-                    help="check the generators on small sizes and print the instance sizes")
+                    help="check the evaluator on small OPB texts and the generators on\n"
+                    "small sizes, and print the instance sizes")
     args = ap.parse_args()
     if args.self_check:
         self_check(args)
         return
+    if args.files and args.set is None:
+        ap.error("--files needs --set")
     solvers = make_solvers(args)
     if not solvers:
         sys.exit("no solver to run")

@@ -81,6 +81,12 @@ private:
 
 // Consumes blanks, tabs and newlines; always true.
 bool skipAllWhite(StreamSource& in);
+// Consumes a line end: a newline, or the carriage return and newline of a
+// Windows file. False, consuming nothing, at any other character. A carriage
+// return that no newline follows is no line end: ReadError with strayCr.
+bool matchLineEnd(StreamSource& in, const char* strayCr);
+// Consumes blanks, tabs and line ends (matchLineEnd).
+void skipSpaceAndLineEnds(StreamSource& in, const char* strayCr);
 // Consumes the characters of word as long as they match; true if all did.
 bool match(StreamSource& in, const char* word, bool skipWs);
 // Consumes c if it is the current character.

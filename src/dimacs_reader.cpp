@@ -106,14 +106,8 @@ void DimacsReader::readProblemLine() {
 // return and newline pair of Windows files. Any other carriage return is no
 // white space, and it is rejected with the message a stray character gets here.
 void DimacsReader::skipSpace() {
-    for (int c; (c = *source) == ' ' || c == '\t' || c == '\n' || c == '\r';) {
-        ++source;
-        if (c == '\r' && *source != '\n') {
-            throw ReadError(source.line(), numVars == -1
-                                               ? "Unrecognized format - missing problem line!"
+    skipSpaceAndLineEnds(source, numVars == -1 ? "Unrecognized format - missing problem line!"
                                                : "Bad parameter in clause!");
-        }
-    }
 }
 
 void DimacsReader::skipLine() {

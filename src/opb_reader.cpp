@@ -1,15 +1,27 @@
-// The reader of linear pseudo-Boolean problems in the OPB format: every
-// constraint becomes weight constraints in the solver and the objective is
-// kept for the minimize constraint. Numbers and sums are exact in 64 bits;
-// one that needs more is reported as unsupported.
+// The reader of pseudo-Boolean problems in the OPB format: every constraint
+// becomes weight constraints in the solver and the objective is kept for the
+// minimize constraint. Numbers and sums are exact in 64 bits; one that needs
+// more is reported as unsupported.
+//
+// A non-linear problem (one whose problem line has "#product=") has terms
+// that multiply several literals. Each distinct product gets an auxiliary
+// variable, numbered after the problem's variables, defined as the
+// conjunction of its factors by clauses. The solver takes variables only
+// before its first constraint, and a new product may turn up on the last
+// line, so such a problem is read completely before its constraints go into
+// the solver; a linear problem goes in constraint by constraint.
 
 #include "opb_reader.h"
 
+#include "clause.h"
 #include "reader.h"
 #include "solver.h"
 #include "weight_constraint.h"
 
+#include <algorithm>
 #include <istream>
+#include <map>
+#include <vector>
 
 namespace Brelt {
 
@@ -30,11 +42,13 @@ inline bool isKeyChar(int c) {
 // c*x = -c*(~x) + c: the weights are non-negative, and a sum read with the
 // adjustment A (the sum of the magnitudes of its negative coefficients)
 // satisfies written sum = stored sum - A. A constraint sum >= rhs is thus
-// added as stored sum >= rhs + A.
+// added as stored sum >= rhs + A, and sum <= rhs as the negation of
+// stored sum >= rhs + A + 1.
 class OPBParser {
 public:
     OPBParser(std::istream& in, Solver& s, ObjectiveFunction& obj)
-        : source(in), solver(s), objective(obj), numVars(0), adjust(0), magnitude(0), ok(true) {}
+        : source(in), solver(s), objective(obj), numVars(0), adjust(0), magnitude(0), ok(true),
+          nonLinear(false) {}
 
     bool parse();
 
@@ -56,18 +70,47 @@ private:
     // sum before its relational operator.
     void parseSum(bool isObjective);
     void parseTerm();
-    // The objective (op null) or a constraint with the stored bound.
+    // The literal of a term: its one factor, or the literal that stands for
+    // the product of its factors.
+    Literal parseProduct();
+    Literal parseFactor();
+    // The product of the factors, sorted and without repeated factors: false
+    // with a literal and its complement, else the auxiliary variable of the
+    // product, created at its first occurrence.
+    Literal productLiteral();
+    // The objective (op null) or a constraint with the stored bound; the
+    // constraint of a non-linear problem is kept for addPending.
     void addConstraint(const char* op, int64 bound);
+    // The weight constraints of terms with relation op ("=", ">=" or "<=").
+    void addWeightConstraints(const char* op, int64 bound);
+    // A non-linear problem's definitions of the products and its constraints.
+    void addPending();
+
+    // A kept constraint: its terms end at pendingTerms[end].
+    struct Pending {
+        uint32 end;
+        const char* op;
+        int64 bound;
+    };
 
     StreamSource source;
     Solver& solver;
     ObjectiveFunction& objective;
     WeightLitVec terms;  // the sum being read, reused for every sum
     WeightLitVec second; // the terms of the second half of an equality
+    LitVec factors;      // the factors of the term being read
+    // Each distinct product (sorted factors) and its auxiliary variable; the
+    // factors of auxiliary variable numVars + 1 + i are productFactors[i].
+    std::map<std::vector<Literal>, Var> products;
+    std::vector<const std::vector<Literal>*> productFactors;
+    std::vector<Literal> key; // lookup key, reused
+    WeightLitVec pendingTerms;
+    vek_lib::pod_vector<Pending> pending;
     int64 numVars;
     int64 adjust;    // sum of the magnitudes of the negative coefficients of terms
     int64 magnitude; // sum of the magnitudes of all coefficients of terms
     bool ok;         // no constraint failed so far
+    bool nonLinear;  // the problem line announces products
 };
 
 OPBParser::NumberResult OPBParser::readNumber(int64& val) {
@@ -104,7 +147,7 @@ bool OPBParser::parse() {
     parseProblemLine();
     solver.reserveVars(uint32(numVars) + 1);
     for (int64 v = 1; v <= numVars; ++v) solver.addVar(Var_t::atomVar, false);
-    solver.startAddConstraints();
+    if (!nonLinear) solver.startAddConstraints();
     skipComments();
     source.skipWhite();
     // No sum starts with 'm': a word that is not "min:" must not be taken
@@ -120,22 +163,24 @@ bool OPBParser::parse() {
         source.skipWhite();
         const char* op = match(source, "=", false)    ? "="
                          : match(source, ">=", false) ? ">="
+                         : match(source, "<=", false) ? "<="
                                                       : nullptr;
         if (!op) error("Relational operator expected\n");
         int64 rhs;
         const NumberResult r = readNumber(rhs);
         if (r == noNumber) error("Missing coefficient on rhs of constraint\n");
         if (r == outOfRange) unsupported(numberBeyond_g);
-        // An equality also needs bound + 1.
-        const int64 maxBound = op[0] == '=' ? INT64_MAX - 1 : INT64_MAX;
+        // An equality and an upper bound also need bound + 1.
+        const int64 maxBound = op[0] != '>' ? INT64_MAX - 1 : INT64_MAX;
         if (rhs > maxBound - adjust) unsupported(sumBeyond_g);
         source.skipWhite();
         if (*source != ';') error("Semicolon missing after constraint\n");
         ++source;
-        skipAllWhite(source);
+        skipSpaceAndLineEnds(source, "Coefficient expected\n");
         addConstraint(op, rhs + adjust);
         skipComments();
     }
+    if (nonLinear) addPending();
     return ok && !solver.hasConflict();
 }
 
@@ -151,15 +196,16 @@ void OPBParser::parseProblemLine() {
     if (readNumber(n) != number || n < 0) error("Number of constraints expected\n");
     for (;;) {
         source.skipWhite();
-        if (*source == '\n') break;
+        if (*source == 0 || matchLineEnd(source, "Unrecognized characters in problem line\n")) {
+            break;
+        }
         skipProblemField();
     }
-    ++source;
 }
 
 // One "#key= value" or "key= value" field behind the constraint count, as
-// competition instances carry them ("#equal= 6 intsize= 4"). Only a product
-// count makes the problem one this reader cannot take.
+// competition instances carry them ("#equal= 6 intsize= 4"). A product count
+// marks the problem as non-linear; the counts themselves are not used.
 void OPBParser::skipProblemField() {
     static const char product[] = "product";
     const uint32 productLen = sizeof(product) - 1;
@@ -169,9 +215,7 @@ void OPBParser::skipProblemField() {
         isProduct = isProduct && len < productLen && product[len] == c;
     }
     if (len == 0 || !match(source, '=', false)) error("Unrecognized characters in problem line\n");
-    if (isProduct && len == productLen) {
-        error("Bad problem line. Non-linear constraints are not supported");
-    }
+    nonLinear = nonLinear || (isProduct && len == productLen);
     int64 value;
     if (readNumber(value) != number) error("Unrecognized characters in problem line\n");
 }
@@ -194,13 +238,14 @@ void OPBParser::parseSum(bool isObjective) {
             // White space after a ';' belongs to it, so a constraint without
             // an operator is reported where the reader stands after it.
             ++source;
-            skipAllWhite(source);
+            skipSpaceAndLineEnds(source, "Coefficient expected\n");
             if (!isObjective) error("Relational operator expected\n");
             return;
         }
         parseTerm();
         source.skipWhite();
-        if (*source == '>' || *source == '=') return;
+        const int c = *source;
+        if (c == '>' || c == '=' || c == '<' || c == '!') return;
     }
 }
 
@@ -215,16 +260,32 @@ void OPBParser::parseTerm() {
     magnitude += c < 0 ? -c : c;
     source.skipWhite();
     if (*source == '*') ++source;
+    bool negated = false;
+    if (c < 0) {
+        c = -c;
+        negated = true;
+        adjust += c;
+    }
+    const Literal p = parseProduct();
+    terms.push_back(WeightLiteral{negated ? ~p : p, c});
+}
+
+Literal OPBParser::parseProduct() {
+    factors.clear();
+    factors.push_back(parseFactor());
+    for (int c; source.skipWhite(), (c = *source) == 'x' || c == '~';) {
+        if (!nonLinear) error("Product term without \"#product=\" on the problem line\n");
+        factors.push_back(parseFactor());
+    }
+    return factors.size() == 1 ? factors[0] : productLiteral();
+}
+
+Literal OPBParser::parseFactor() {
     source.skipWhite();
     bool negated = false;
     if (*source == '~') {
         ++source;
         negated = true;
-    }
-    if (c < 0) {
-        c = -c;
-        negated = !negated;
-        adjust += c;
     }
     source.skipWhite();
     if (*source != 'x') error("Identifier expected\n");
@@ -233,24 +294,76 @@ void OPBParser::parseTerm() {
     if (readNumber(n) == noNumber) error("Identifier expected\n");
     if (n < 1) error("Identifier must be strictly positive\n");
     if (n > numVars) error("Identifier out of bounds\n");
-    terms.push_back(WeightLiteral{Literal(Var(n), negated), c});
+    return Literal(Var(n), negated);
+}
+
+Literal OPBParser::productLiteral() {
+    // Sorted by index, a literal and its complement are neighbours.
+    std::sort(factors.begin(), factors.end());
+    uint32 j = 1;
+    for (uint32 i = 1; i != factors.size(); ++i) {
+        if (factors[i] == factors[j - 1]) continue;
+        if (factors[i].var() == factors[j - 1].var()) return negLit(sentVar);
+        factors[j++] = factors[i];
+    }
+    if (j == 1) return factors[0];
+    key.assign(factors.begin(), factors.begin() + j);
+    auto it = products.find(key);
+    if (it == products.end()) {
+        if (solver.numVars() >= maxVars) error("Too many products\n");
+        it = products.emplace(key, solver.addVar(Var_t::bodyVar, false)).first;
+        productFactors.push_back(&it->first);
+    }
+    return posLit(it->second);
+}
+
+void OPBParser::addConstraint(const char* op, int64 bound) {
+    if (op == nullptr) {
+        objective.lits = terms;
+        objective.adjust = bound;
+    } else if (nonLinear) {
+        for (const WeightLiteral& t : terms) pendingTerms.push_back(t);
+        pending.push_back(Pending{pendingTerms.size(), op, bound});
+    } else {
+        addWeightConstraints(op, bound);
+    }
 }
 
 // newWeightConstraint simplifies the vector it is given, so the second half
 // of an equality gets its own copy of the terms as read.
-void OPBParser::addConstraint(const char* op, int64 bound) {
+void OPBParser::addWeightConstraints(const char* op, int64 bound) {
     if (!ok || solver.hasConflict()) return;
-    if (op == nullptr) {
-        objective.lits = terms;
-        objective.adjust = bound;
-        return;
-    }
-    const bool equality = op[0] == '=';
-    if (equality) second = terms;
-    ok = WeightConstraint::newWeightConstraint(solver, posLit(sentVar), terms, bound);
-    if (ok && equality) {
+    const bool atLeast = op[0] != '<';
+    const bool atMost = op[0] != '>';
+    if (atLeast && atMost) second = terms;
+    if (atLeast) ok = WeightConstraint::newWeightConstraint(solver, posLit(sentVar), terms, bound);
+    if (ok && atMost) {
         // The sum must not reach bound + 1: the condition's literal is false.
-        ok = WeightConstraint::newWeightConstraint(solver, negLit(sentVar), second, bound + 1);
+        ok = WeightConstraint::newWeightConstraint(solver, negLit(sentVar),
+                                                   atLeast ? second : terms, bound + 1);
+    }
+}
+
+// aux == f1 & ... & fk: the clause (~aux v fi) for each factor and the
+// clause (aux v ~f1 v ... v ~fk), before the constraints that use aux.
+void OPBParser::addPending() {
+    solver.startAddConstraints();
+    ClauseCreator creator(&solver);
+    for (uint32 i = 0; i != productFactors.size(); ++i) {
+        const Literal aux = posLit(Var(numVars + 1 + i));
+        for (Literal p : *productFactors[i]) {
+            creator.start().add(~aux).add(p);
+            ok = creator.end() && ok;
+        }
+        creator.start().add(aux);
+        for (Literal p : *productFactors[i]) creator.add(~p);
+        ok = creator.end() && ok;
+    }
+    uint32 begin = 0;
+    for (const Pending& c : pending) {
+        terms.assign(pendingTerms.begin() + begin, pendingTerms.begin() + c.end);
+        begin = c.end;
+        addWeightConstraints(c.op, c.bound);
     }
 }
 

@@ -76,6 +76,20 @@ bool skipAllWhite(StreamSource& in) {
     return true;
 }
 
+bool matchLineEnd(StreamSource& in, const char* strayCr) {
+    const int c = *in;
+    if (c != '\n' && c != '\r') return false;
+    ++in;
+    if (c == '\r' && !match(in, '\n', false)) throw ReadError(in.line(), strayCr);
+    return true;
+}
+
+void skipSpaceAndLineEnds(StreamSource& in, const char* strayCr) {
+    do {
+        in.skipWhite();
+    } while (matchLineEnd(in, strayCr));
+}
+
 bool match(StreamSource& in, const char* word, bool skipWs) {
     if (skipWs) in.skipWhite();
     for (; *word; ++word) {

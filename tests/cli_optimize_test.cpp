@@ -341,6 +341,9 @@ TEST_F(CliPb, NumbersBeyond63BitsAnswerUnsupported) {
 
 // Random problems through the executable: the printed run is well-formed,
 // the best model optimal (brute force), the result word and exit code right.
+// A third of them multiply literals: their "v " lines name exactly the
+// problem's variables, and each "o " value is the objective, products
+// included, of the model printed with it.
 TEST_F(CliPb, GeneratedProblemsGiveVerifiedOptima) {
     std::vector<oracle::PbProblem> problems;
     std::vector<std::string> texts;
@@ -350,10 +353,12 @@ TEST_F(CliPb, GeneratedProblemsGiveVerifiedOptima) {
         o.vars = rng.range(2, 12);
         o.constraints = rng.range(1, 6);
         o.objectivePercent = 100;
+        o.productPercent = i % 3 == 0 ? 40 : 0;
+        o.atMostPercent = i % 2 == 0 ? 30 : 0;
         oracle::PbProblem p = oracle::randomPb(rng, o);
         if (p.objective.empty()) continue;
         oracle::Rng style(i);
-        texts.push_back(oracle::toOpb(p, &style, i % 2 == 0));
+        texts.push_back(oracle::toOpb(p, &style, i % 2 == 0, i % 4 == 0 ? "\r\n" : "\n"));
         problems.push_back(p);
     }
     const std::vector<cli::Outcome> out =
@@ -374,6 +379,32 @@ TEST_F(CliPb, GeneratedProblemsGiveVerifiedOptima) {
         EXPECT_EQ(printed.results, std::vector<std::string>{"OPTIMUM FOUND"});
     }
     EXPECT_GT(sat, 15);
+}
+
+// The least factor P = 4 x3 + 2 x2 + x1 of 35 = P * Q with P, Q >= 2, where
+// Q = 4 x6 + 2 x5 + x4: P = 5 and Q = 7, written with nine products. Every
+// printed model names the six problem variables only, the best model last.
+TEST_F(CliPb, ProductsLeaveTheModelLinesToTheProblemsVariables) {
+    const std::string text = "* #variable= 6 #constraint= 3 #product= 9 sizeproduct= 18\n"
+                             "min: +1 x1 +2 x2 +4 x3 ;\n"
+                             "+1 x1 +2 x2 +4 x3 >= 2 ;\n+1 x4 +2 x5 +4 x6 >= 2 ;\n"
+                             "+1 x1 x4 +2 x1 x5 +4 x1 x6 +2 x2 x4 +4 x2 x5 +8 x2 x6 "
+                             "+4 x3 x4 +8 x3 x5 +16 x3 x6 = 35 ;\n";
+    for (const char* verbose : {"--verbose=1", "--verbose=2"}) {
+        const cli::Outcome r = cli::runCorvane({verbose}, text);
+        SCOPED_TRACE(r.out);
+        EXPECT_EQ(r.exitCode, 10);
+        const oracle::PrintedPb printed = oracle::parsePbOutput(r.out);
+        ASSERT_FALSE(printed.vLines.empty());
+        for (const std::string& line : printed.vLines) {
+            std::vector<bool> model;
+            std::string err;
+            EXPECT_TRUE(oracle::readPbModel(line, 6, model, err)) << err;
+        }
+        EXPECT_EQ(printed.vLines.back(), "v x1 -x2 x3 x4 x5 x6 ");
+        EXPECT_EQ(printed.objectives.back(), 5);
+        EXPECT_EQ(printed.results, std::vector<std::string>{"OPTIMUM FOUND"});
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -177,8 +177,10 @@ TEST(ProgramScanners, ReadRandomTextsBackAsWritten) {
 
         oracle::PbGenOptions po;
         po.vars = 8;
+        po.productPercent = i % 3 == 0 ? 30 : 0;
+        po.atMostPercent = i % 4 == 0 ? 40 : 0;
         const oracle::PbProblem q = oracle::randomPb(rng, po);
-        const std::string text = oracle::toOpb(q, &rng, i % 2 == 0);
+        const std::string text = oracle::toOpb(q, &rng, i % 2 == 0, i % 5 == 0 ? "\r\n" : "\n");
         const oracle::ScannedOpb pb = oracle::scanOpb(text);
         ASSERT_TRUE(pb.complete) << text;
         EXPECT_EQ(oracle::pbModels(pb.problem), oracle::pbModels(q));
@@ -215,8 +217,14 @@ TEST(ProgramScanners, StopAtTheFirstMalformedItem) {
         {line + "-9223372036854775808 x1 >= 1 ;\n", false},
         {line + "+9223372036854775807 x1 +1 x2 >= 1 ;\n", false},
         {line + "+1 x1 = 9223372036854775807 ;\n", false},
-        {"* #variable= 2 #constraint= 1 #product= 1\n", false},
+        {"* #variable= 2 #constraint= 1 #product= 1\n+1 x1 ~x2 x1 >= 1 ;\n", true},
+        {"* #variable= 2 #constraint= 1 product= 1\n+1 x1 ~x2 >= 1 ;\n", false},
         {"* #variable= 2 #constraint= 1 product= 1\n", true},
+        {"* #variable= 2 #constraint= 1\r\n+1 x1 <= 1 ;\r\n", true},
+        {line + "+1 x1 >= 1 ;\r", false},
+        {line + "+1 x1 < 1 ;\n", false},
+        {"* #variable= 2 #constraint= 1", true},
+        {"* #variable= 2 #constraint= 1\r", false},
     };
     for (const auto& [text, complete] : kOpb) {
         EXPECT_EQ(oracle::scanOpb(text).complete, complete) << text;

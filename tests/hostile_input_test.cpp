@@ -179,8 +179,13 @@ std::vector<HostileCase> opbCases() {
         {"carriage return before a newline",
          "* #variable= 1 #constraint= 1\r\n+1 x1 >= 1 ;\r\n",
          {},
+         10,
+         "v x1 "},
+        {"carriage return without a newline",
+         one + "+1 x1 >= 1 ;\r+1 x1 >= 1 ;\n",
+         {},
          1,
-         "brelt Read Error: Line 1, Unrecognized characters in problem line\n\n"},
+         "brelt Read Error: Line 2, Coefficient expected\n\n"},
         {"twenty million announced variables",
          "* #variable= 20000000 #constraint= 1\n+1 x1 +1 x20000000 >= 2 ;\n",
          {},
@@ -194,6 +199,21 @@ std::vector<HostileCase> opbCases() {
     cases.push_back({"constraint of two million terms",
                      "* #variable= " + std::to_string(n) + " #constraint= 1\n" + terms +
                          ">= " + std::to_string(n) + " ;\n",
+                     {},
+                     10,
+                     "s SATISFIABLE",
+                     true});
+    // A million distinct products x_i x_j, each an auxiliary variable.
+    std::string products;
+    int count = 0;
+    for (int i = 1; count != 1000000; ++i) {
+        for (int j = i + 1; j <= 2000 && count != 1000000; ++j, ++count) {
+            products += "+1 x" + std::to_string(i) + " x" + std::to_string(j) + " ";
+        }
+    }
+    cases.push_back({"constraint of a million products",
+                     "* #variable= 2000 #constraint= 1 #product= 1000000 sizeproduct= 2000000\n" +
+                         products + "<= 1 ;\n",
                      {},
                      10,
                      "s SATISFIABLE",

@@ -11,6 +11,7 @@
 #include "support/solve_job.h"
 
 #include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -38,13 +39,16 @@ std::string message(unsigned line, const char* msg) {
     return "Read Error: Line " + std::to_string(line) + ", " + msg;
 }
 
-// All models of text (bit v-1 = variable v), enumerated by the solver.
-std::vector<uint64_t> modelsOf(const std::string& text) {
+// All models of text (bit v-1 = variable v) over its first vars variables,
+// enumerated by the solver: the auxiliary variables of products are left
+// out, and an assignment that extends in two ways would come out twice.
+std::vector<uint64_t> modelsOf(const std::string& text, int vars = 2) {
     Job job;
     EXPECT_TRUE(job.configure({"-n", "0", "--opt-ignore"})) << job.messages.error;
     job.run(text);
     EXPECT_FALSE(job.facade.more());
-    std::vector<uint64_t> m = job.models;
+    std::vector<uint64_t> m;
+    for (uint64_t x : job.models) m.push_back(x & ((uint64_t(1) << vars) - 1));
     std::sort(m.begin(), m.end());
     return m;
 }
@@ -75,6 +79,8 @@ TEST(OpbReader, NumbersAndSumsBeyond63BitsAreUnsupported) {
 // Each text over two variables (bit 0 = x1, bit 1 = x2) with its models.
 TEST(OpbReader, AcceptedSpellingsMeanWhatTheySay) {
     const std::string head = "* #variable= 2 #constraint= 1\n";
+    const std::string crlf = "* #variable= 2 #constraint= 1\r\n";
+    const std::string products = "* #variable= 2 #constraint= 1 #product= 1 sizeproduct= 2\n";
     const std::pair<std::string, std::vector<uint64_t>> cases[] = {
         {head + "+1 x1 +1 x2 >= 1 ;\n", {1, 2, 3}},
         {head + "+1 x1 +1 x2 = 1 ;\n", {1, 2}},
@@ -94,6 +100,32 @@ TEST(OpbReader, AcceptedSpellingsMeanWhatTheySay) {
         {head + "* note\n* another\nmin: +1 x1 ;\n* note\n+1 x2 >= 1 ;\n* last", {2, 3}},
         {"* #variable= 2 #constraint= 1 #equal= 1 intsize= 4\n+1 x1 +1 x2 = 1 ;\n", {1, 2}},
         {"* #variable= 2 #constraint= 1 #soft= 0 mincost= 1 _x9= -2\n+1 x1 >= 1 ;\n", {1, 3}},
+        // Windows line ends, and texts whose last line has no line end.
+        {crlf + "+1 x1 +1 x2 >= 2 ;\r\n", {3}},
+        {crlf + "* note\r\nmin: +1 x1 ;\r\n* note\r\n+1 x2 >= 1 ;\r\n\r\n \r\n+1 x1 >= 0 ;",
+         {2, 3}},
+        {"* #variable= 2 #constraint= 0 #equal= 0 \r\n* last\r", {0, 1, 2, 3}},
+        {"* #variable= 2 #constraint= 0", {0, 1, 2, 3}},
+        {"* #variable= 2 #constraint= 1 intsize= 4 \t", {0, 1, 2, 3}},
+        {head + "min: +1 x1 ;", {0, 1, 2, 3}},
+        {head + "+1 x2 >= 1 ;", {2, 3}},
+        // At most: not the models of >=.
+        {head + "+1 x1 +1 x2 <= 1 ;\n", {0, 1, 2}},
+        {head + "+2 x1 -1 ~x2 <= 0 ;\n", {0, 2}},
+        {head + "+1 x1 <= -1 ;\n", {}},
+        {head + "+1 x1 +1 x2 <=\t2 ;\n", {0, 1, 2, 3}},
+        {head + "-1 x1 <= -9223372036854775808 ;\n", {}},
+        {head + "+1 x1 <= 9223372036854775806 ;\n", {0, 1, 2, 3}},
+        // Products, in constraints and in the objective.
+        {products + "+1 x1 x2 >= 1 ;\n", {3}},
+        {products + "+1 x1 ~x2 +1 ~x1 x2 = 1 ;\n", {1, 2}},
+        {products + "-1 x1 x2 >= 0 ;\n", {0, 1, 2}},
+        {products + "+2 x1 x2 -1 x1 <= 0 ;\n", {0, 1, 2}},
+        {products + "min: +1 x1 x2 ;\n+1 x2 ~x1 +1 x1 >= 1 ;\n", {1, 2, 3}},
+        {products + "+1 x1 x1 >= 1 ;\n", {1, 3}},
+        {products + "+1 x1 ~x1 >= 1 ;\n", {}},
+        {products + "-1 ~x2 x2 x1 >= 0 ;\n", {0, 1, 2, 3}},
+        {"* #variable= 2 #constraint= 0 #product= 0", {0, 1, 2, 3}},
         // Sums and bounds beyond 32 bits are exact.
         {head + "+2147483647 x1 +2147483647 x2 >= 4294967294 ;\n", {3}},
         {head + "+2147483647 x1 +2147483647 x2 >= 4294967295 ;\n", {}},
@@ -171,6 +203,33 @@ TEST(OpbReader, ObjectiveTermsAreStoredAsNonNegativeWeights) {
     EXPECT_TRUE(objective.lits.empty());
 }
 
+// A product is normalized (factors sorted, repeated ones dropped); each
+// distinct product of two or more literals gets one auxiliary variable,
+// shared by the objective and the constraints, and no other variable is added.
+TEST(OpbReader, ProductsShareOneAuxiliaryPerDistinctProduct) {
+    const std::string head = "* #variable= 3 #constraint= 2 #product= 4 sizeproduct= 8\n";
+    const struct {
+        std::string text;
+        uint32 vars;
+        std::vector<uint64_t> models;
+    } cases[] = {
+        {head + "+1 x1 x2 +1 x2 x1 >= 2 ;\n", 4, {3, 7}},
+        {head + "min: +1 x3 ~x1 ;\n+1 ~x1 x3 x3 >= 1 ;\n", 4, {4, 6}},
+        {head + "+1 x1 x2 +1 x1 ~x2 >= 1 ;\n+1 x2 x1 x3 >= 0 ;\n", 6, {1, 3, 5, 7}},
+        {head + "+1 x1 x1 +1 x2 ~x2 x3 >= 1 ;\n", 3, {1, 3, 5, 7}},
+        {head + "+1 x1 ~x1 x2 >= 0 ;\n", 3, {0, 1, 2, 3, 4, 5, 6, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::istringstream in(c.text);
+        Solver s;
+        ObjectiveFunction objective;
+        ASSERT_TRUE(parseOPB(in, s, objective));
+        EXPECT_EQ(s.numVars(), c.vars);
+        EXPECT_EQ(modelsOf(c.text, 3), c.models);
+    }
+}
+
 // Once a constraint makes the problem unsatisfiable, the rest is not read.
 TEST(OpbReader, StopsAtTheFirstUnsatisfiableConstraint) {
     bool result = true;
@@ -187,24 +246,28 @@ TEST(OpbReader, StopsAtTheFirstUnsatisfiableConstraint) {
 // ---------------------------------------------------------------------------
 // Hostile input
 
+// Some problems have products and "<=" constraints, some texts Windows line ends.
 oracle::PbProblem sampleProblem(uint32_t seed) {
     oracle::Rng rng(seed);
     oracle::PbGenOptions o;
     o.vars = rng.range(1, 6);
     o.constraints = rng.range(1, 5);
+    o.productPercent = seed % 3 == 0 ? 30 : 0;
+    o.atMostPercent = seed % 4 == 0 ? 40 : 0;
     return oracle::randomPb(rng, o);
 }
 
 std::string sampleText(uint32_t seed, const oracle::PbProblem& p) {
     oracle::Rng style(seed + 1000);
-    return oracle::toOpb(p, &style, seed % 2 == 0);
+    return oracle::toOpb(p, &style, seed % 2 == 0, seed % 5 < 2 ? "\r\n" : "\n");
 }
 
 // A text cut inside the problem line or inside a statement fails on the line
 // of the cut, unless the complete statements before the cut are already
-// unsatisfiable (the reader may stop there). A text cut between statements
-// or inside a comment line reads the complete statements, and the solver
-// agrees with brute force on them.
+// unsatisfiable (the reader may stop there). A text cut between statements,
+// inside a comment line or after a value of the problem line reads the
+// complete statements, and the solver agrees with brute force on them. A
+// carriage return cut off from its newline is a stray character.
 TEST(OpbHostileInput, TruncatedTextFailsOnTheLastLineOrReadsWhatIsComplete) {
     for (uint32_t seed = 1; seed != 25; ++seed) {
         const oracle::PbProblem p = sampleProblem(seed);
@@ -224,9 +287,13 @@ TEST(OpbHostileInput, TruncatedTextFailsOnTheLastLineOrReadsWhatIsComplete) {
             const size_t lastBreak = prefix.rfind('\n');
             const std::string last =
                 lastBreak == std::string::npos ? prefix : prefix.substr(lastBreak + 1);
+            const std::string trimmed = last.substr(0, last.find_last_not_of(" \t") + 1);
             const bool complete =
-                lastBreak != std::string::npos &&
-                (last.empty() || last[0] == '*' || last.find(';') != std::string::npos);
+                lastBreak == std::string::npos
+                    ? trimmed.find("#constraint=") != std::string::npos &&
+                          std::isdigit(static_cast<unsigned char>(trimmed.back()))
+                    : last.empty() || last[0] == '*' ||
+                          (last.find(';') != std::string::npos && last.back() != '\r');
             unsigned line = 0;
             bool result = true;
             const std::string err = readError(prefix, &line, &result);
@@ -282,6 +349,8 @@ TEST(OpbHostileInput, NoiseInAStatementFailsOnItsLine) {
             if (comment) continue;
             std::string bad = text;
             bad[i] = static_cast<char>(noise[rng.range(0, int(sizeof(noise)) - 1)]);
+            // "<=" is an operator as well as ">=", and "\r" may stand for itself.
+            if ((text[i] == '>' && bad[i] == '<') || bad == text) continue;
             SCOPED_TRACE(bad);
             unsigned errLine = 0;
             EXPECT_NE(readError(bad, &errLine), "");

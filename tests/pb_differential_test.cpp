@@ -3,6 +3,12 @@
 // it, against brute force: satisfiability, every model checked by the
 // independent evaluator, optima, all optimal models, initial bounds; also
 // with coefficients of 41 to 59 bits.
+//
+// Half of the problems multiply literals in their terms. The reader gives
+// each product a variable of its own, which the factors determine, so a
+// model restricted to the problem's variables stands for exactly one
+// solver model: enumerations must list each assignment of the problem's
+// variables once.
 
 #include "support/pb_oracle.h"
 #include "support/sample_size.h"
@@ -28,6 +34,8 @@ oracle::PbProblem makeProblem(uint32_t index, bool wide = false) {
     o.maxCoef = rng.range(1, 6);
     o.negativePercent = rng.range(0, 60);
     o.equalPercent = rng.range(0, 40);
+    o.atMostPercent = rng.range(0, 40);
+    o.productPercent = rng.range(0, 1) * rng.range(10, 50);
     if (wide) o.widePercent = rng.range(20, 100);
     return oracle::randomPb(rng, o);
 }
@@ -83,12 +91,15 @@ struct Outcome {
     bool complete = false;
 };
 
-Outcome solve(const std::string& text, std::vector<std::string> args) {
+// The models over the problem's vars variables.
+Outcome solve(const std::string& text, int vars, std::vector<std::string> args) {
     Job job;
     EXPECT_TRUE(job.configure(args)) << job.messages.error;
     job.run(text);
     EXPECT_FALSE(job.partialModel);
-    return {job.models, job.facade.result() == BreltFacade::resultSat, !job.facade.more()};
+    Outcome r{{}, job.facade.result() == BreltFacade::resultSat, !job.facade.more()};
+    for (uint64_t m : job.models) r.models.push_back(m & ((uint64_t(1) << vars) - 1));
+    return r;
 }
 
 std::vector<uint64_t> sorted(std::vector<uint64_t> v) {
@@ -103,7 +114,7 @@ std::string check(const oracle::PbProblem& p, const std::vector<std::string>& ba
     const bool optimizing = !p.objective.empty();
     std::ostringstream err;
 
-    const Outcome run = solve(text, base);
+    const Outcome run = solve(text, p.vars, base);
     if (run.sat != want.satisfiable) return "satisfiability differs";
     for (uint64_t m : run.models) {
         if (!oracle::satisfies(p, m)) return "a model violates a constraint";
@@ -125,7 +136,7 @@ std::string check(const oracle::PbProblem& p, const std::vector<std::string>& ba
     // All optima: the models of the optimum value, each once.
     std::vector<std::string> args = base;
     args.push_back("--opt-all");
-    const Outcome all = solve(text, args);
+    const Outcome all = solve(text, p.vars, args);
     std::vector<uint64_t> optimal;
     for (uint64_t m : all.models) {
         if (oracle::valueOf(p.objective, m) == want.value) optimal.push_back(m);
@@ -134,9 +145,10 @@ std::string check(const oracle::PbProblem& p, const std::vector<std::string>& ba
 
     // Bounded by the optimum, every model printed is optimal; below it, none exists.
     args.push_back("--opt-value=" + std::to_string(want.value));
-    if (sorted(solve(text, args).models) != want.optimal) return "--opt-value: models differ";
+    if (sorted(solve(text, p.vars, args).models) != want.optimal)
+        return "--opt-value: models differ";
     args.back() = "--opt-value=" + std::to_string(want.value - 1);
-    const Outcome below = solve(text, args);
+    const Outcome below = solve(text, p.vars, args);
     if (below.sat || !below.complete) return "--opt-value below the optimum is satisfiable";
     return "";
 }
@@ -145,7 +157,7 @@ class PbDifferential : public ::testing::TestWithParam<OptionSet> {};
 
 // The first n problems, plain or wide, checked against brute force.
 void checkProblems(int n, bool wide, const std::vector<std::string>& args) {
-    int mismatches = 0, optimized = 0, unsat = 0;
+    int mismatches = 0, optimized = 0, unsat = 0, nonLinear = 0;
     for (int i = 0; i != n; ++i) {
         const oracle::PbProblem p = makeProblem(static_cast<uint32_t>(i), wide);
         const std::string why = check(p, args);
@@ -156,10 +168,12 @@ void checkProblems(int n, bool wide, const std::vector<std::string>& args) {
         const oracle::PbOptimum want = oracle::pbOptimum(p);
         optimized += want.satisfiable && !p.objective.empty();
         unsat += !want.satisfiable;
+        nonLinear += oracle::hasProducts(p);
     }
-    // The sample covers both outcomes and optimization.
+    // The sample covers both outcomes, optimization and products.
     EXPECT_GT(optimized, n / 6);
     EXPECT_GT(unsat, n / 20);
+    EXPECT_GT(nonLinear, n / 4);
     ::testing::Test::RecordProperty("optimized", optimized);
     ::testing::Test::RecordProperty("unsatisfiable", unsat);
 }
@@ -182,7 +196,7 @@ TEST_P(PbDifferential, AllModelsWithoutObjective) {
         std::vector<std::string> args = GetParam().args;
         args.push_back("-n");
         args.push_back("0");
-        const Outcome run = solve(oracle::toOpb(p), args);
+        const Outcome run = solve(oracle::toOpb(p), p.vars, args);
         if (!run.complete || sorted(run.models) != oracle::pbModels(p)) {
             ADD_FAILURE() << "problem " << i << ": " << run.models.size() << " models\n"
                           << oracle::toOpb(p);

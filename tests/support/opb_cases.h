@@ -15,8 +15,10 @@ namespace opb {
 using lp::ErrorCase;
 
 inline std::vector<ErrorCase> opbErrorCases() {
-    const std::string head = "* #variable= 3 #constraint= 2\n"; // line 1
-    const std::string oneLine = head + "+1 x1 >= 1 ;\n";        // lines 1 and 2
+    const std::string head = "* #variable= 3 #constraint= 2\n";                // line 1
+    const std::string oneLine = head + "+1 x1 >= 1 ;\n";                       // lines 1 and 2
+    const std::string crlf = "* #variable= 3 #constraint= 2\r\n* comment\r\n"; // lines 1 and 2
+    const std::string products = "* #variable= 3 #constraint= 2 #product= 1 sizeproduct= 2\n";
     return {
         {"*  #variable= 2 #constraint= 1\n", 1, "Missing problem line \"* #variable=\""},
         {"* #variables= 2 #constraint= 1\n", 1, "Missing problem line \"* #variable=\""},
@@ -29,20 +31,34 @@ inline std::vector<ErrorCase> opbErrorCases() {
         {"* #variable= 2 #constraints= 1\n", 1, "Bad problem line. Missing \"#constraint=\""},
         {"* #variable= 2 #constraint=\n", 1, "Number of constraints expected\n"},
         {"* #variable= 2 #constraint= -1\n", 1, "Number of constraints expected\n"},
-        {"* #variable= 2 #constraint= 1 #product= 1 sizeproduct= 2\n", 1,
-         "Bad problem line. Non-linear constraints are not supported"},
-        {"* #variable= 2 #constraint= 1 #equal= 0 #product= 1\n", 1,
-         "Bad problem line. Non-linear constraints are not supported"},
         {"* #variable= 2 #constraint= 1 x\n", 1, "Unrecognized characters in problem line\n"},
         {"* #variable= 2 #constraint= 1 #equal=\n", 1, "Unrecognized characters in problem line\n"},
         {"* #variable= 2 #constraint= 1 #= 4\n", 1, "Unrecognized characters in problem line\n"},
         {"* #variable= 2 #constraint= 1 intsize 4\n", 1,
          "Unrecognized characters in problem line\n"},
-        {"* #variable= 2 #constraint= 1", 1, "Unrecognized characters in problem line\n"},
-        {"* #variable= 2 #constraint= 1\r\n", 1, "Unrecognized characters in problem line\n"},
+        {"* #variable= 2 #constraint= 1\r", 1, "Unrecognized characters in problem line\n"},
+        {"* #variable= 2 #constraint= 1\r+1 x1 >= 1 ;\n", 1,
+         "Unrecognized characters in problem line\n"},
+        {"* #variable= 2 #constraint= 1 #product=\r\n", 1,
+         "Unrecognized characters in problem line\n"},
         {head + "\n+1 x1 >= 1 ;\n", 2, "Coefficient expected\n"},
         {head + "* comment\n\n+1 x1 >= 1 ;\n", 3, "Coefficient expected\n"},
-        {head + "+1 x1 <= 1 ;\n", 2, "Coefficient expected\n"},
+        {head + "+1 x1 >= 1 ;\r+1 x2 >= 1 ;\n", 2, "Coefficient expected\n"},
+        {head + "min: +1 x1 ;\r", 2, "Coefficient expected\n"},
+        {head + "+1 x1 +1 x2\r\n>= 1 ;\n", 2, "Coefficient expected\n"},
+        {crlf + "\r\n+1 x1 >= 1 ;\r\n", 3, "Coefficient expected\n"},
+        {crlf + "+1 x1 >= 1 ;\r\n\r\n+1 x4 >= 1 ;\r\n", 5, "Identifier out of bounds\n"},
+        {crlf + "min: +1 x1 ;\r\n+1 x1 >= 1\r\n", 4, "Semicolon missing after constraint\n"},
+        {head + "+1 x1 x2 >= 1 ;\n", 2, "Product term without \"#product=\" on the problem line\n"},
+        {head + "min: +1 ~x1 ~x2 ;\n", 2,
+         "Product term without \"#product=\" on the problem line\n"},
+        {products + "+1 x1 x4 >= 1 ;\n", 2, "Identifier out of bounds\n"},
+        {products + "min: -1 x1 ~x0 ;\n", 2, "Identifier must be strictly positive\n"},
+        {products + "+1 x1 ~ >= 1 ;\n", 2, "Identifier expected\n"},
+        {products + "+1 x1 x2 x >= 1 ;\n", 2, "Identifier expected\n"},
+        // A problem with products is read to its end before any constraint
+        // is added: an unsatisfiable constraint does not stop the reading.
+        {products + "+1 x1 >= 2 ;\n+1 x1 x2 >= 1\n", 3, "Semicolon missing after constraint\n"},
         {head + "+1 x1 +1\n x2 >= 1 ;\n", 2, "Identifier expected\n"},
         {head + "+1 x1 +1 x2\n>= 1 ;\n", 2, "Coefficient expected\n"},
         {head + "+1 x1 +1 x2", 2, "Coefficient expected\n"},
@@ -59,6 +75,10 @@ inline std::vector<ErrorCase> opbErrorCases() {
         {head + "+1 x4 >= 1 ;\n", 2, "Identifier out of bounds\n"},
         {head + "+1 x99999999999999999999 >= 1 ;\n", 2, "Identifier out of bounds\n"},
         {oneLine + "+1 x1 > 1 ;\n", 3, "Relational operator expected\n"},
+        {oneLine + "+1 x1 < 1 ;\n", 3, "Relational operator expected\n"},
+        {oneLine + "+1 x1 <> 1 ;\n", 3, "Relational operator expected\n"},
+        {oneLine + "+1 x1 != 1 ;\n", 3, "Relational operator expected\n"},
+        {products + "+1 x1 x2 =< 1 ;\n", 2, "Missing coefficient on rhs of constraint\n"},
         {oneLine + "+1 x1 ;\n", 4, "Relational operator expected\n"},
         {oneLine + "+1 x1 +1 x2 >= 1 ;;\n+1 x1 >= 1 ;\n", 4, "Relational operator expected\n"},
         {oneLine + "+1 x1 ;\n\n  \n+1 x1 >= 1 ;\n", 6, "Relational operator expected\n"},
@@ -75,7 +95,7 @@ inline std::vector<ErrorCase> opbErrorCases() {
 
 // Numbers of more than 63 bits, and sums that need more: the stored bound
 // is the right-hand side plus the magnitudes of the negative coefficients,
-// an equality needs that bound + 1, and the magnitudes of one sum (the
+// an equality or an upper bound needs that bound + 1, and the magnitudes of one sum (the
 // objective's too) must add up inside 63 bits.
 inline std::vector<ErrorCase> opbUnsupportedCases() {
     const std::string head = "* #variable= 3 #constraint= 2\n";
@@ -94,6 +114,8 @@ inline std::vector<ErrorCase> opbUnsupportedCases() {
         {head + "-4611686018427387904 x1 >= 4611686018427387904 ;\n", 2, sum},
         {head + "+1 x1 = 9223372036854775807 ;\n", 2, sum},
         {head + "-1 x1 = 9223372036854775806 ;\n", 2, sum},
+        {head + "+1 x1 <= 9223372036854775807 ;\n", 2, sum},
+        {head + "-1 x1 <= 9223372036854775806 ;\n", 2, sum},
         {head + "min: +4611686018427387904 x1 +4611686018427387904 x2 ;\n", 2, sum},
         {head + "min: -9223372036854775807 x1 -1 ~x2 ;\n", 2, sum},
     };

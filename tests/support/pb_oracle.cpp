@@ -16,15 +16,16 @@ namespace {
 template <class IsTrue> int64_t sumValue(const PbSum& sum, IsTrue isTrue) {
     int64_t v = 0;
     for (const PbTerm& t : sum) {
-        if (isTrue(t.var) != t.negated) v += t.coef;
+        bool product = isTrue(t.var) != t.negated;
+        for (const PbLit& f : t.times) product = product && isTrue(f.var) != f.negated;
+        if (product) v += t.coef;
     }
     return v;
 }
 
 template <class IsTrue> bool satisfiedBy(const PbProblem& p, IsTrue isTrue) {
     for (const PbConstraint& c : p.constraints) {
-        const int64_t v = sumValue(c.sum, isTrue);
-        if (c.relation == PbRelation::equal ? v != c.rhs : v < c.rhs) return false;
+        if (!meets(c, sumValue(c.sum, isTrue))) return false;
     }
     return true;
 }
@@ -38,6 +39,18 @@ auto modelReader(const std::vector<bool>& m) {
 
 } // namespace
 
+bool meets(const PbConstraint& c, int64_t value) {
+    switch (c.relation) {
+    case PbRelation::atLeast:
+        return value >= c.rhs;
+    case PbRelation::equal:
+        return value == c.rhs;
+    case PbRelation::atMost:
+        return value <= c.rhs;
+    }
+    return false;
+}
+
 int64_t valueOf(const PbSum& sum, uint64_t assignment) {
     return sumValue(sum, maskReader(assignment));
 }
@@ -49,6 +62,16 @@ int64_t valueOf(const PbSum& sum, const std::vector<bool>& model) {
 }
 bool satisfies(const PbProblem& p, const std::vector<bool>& model) {
     return satisfiedBy(p, modelReader(model));
+}
+
+bool hasProducts(const PbProblem& p) {
+    auto products = [](const PbSum& sum) {
+        return std::any_of(sum.begin(), sum.end(),
+                           [](const PbTerm& t) { return !t.times.empty(); });
+    };
+    return products(p.objective) ||
+           std::any_of(p.constraints.begin(), p.constraints.end(),
+                       [&](const PbConstraint& c) { return products(c.sum); });
 }
 
 namespace {
@@ -80,7 +103,10 @@ std::string termText(const PbTerm& t, Rng* style) {
     } else {
         s += " ";
     }
-    return s + (t.negated ? "~x" : "x") + std::to_string(t.var);
+    s += (t.negated ? "~x" : "x") + std::to_string(t.var);
+    for (const PbLit& f : t.times)
+        s += blank(style) + (f.negated ? "~x" : "x") + std::to_string(f.var);
+    return s;
 }
 
 std::string sumText(const PbSum& sum, Rng* style) {
@@ -89,28 +115,47 @@ std::string sumText(const PbSum& sum, Rng* style) {
     return s;
 }
 
-void maybeComment(std::string& out, Rng* style) {
-    if (style && style->range(0, 9) == 0) out += "* a comment line\n";
+void maybeComment(std::string& out, Rng* style, const char* lineEnd) {
+    if (style && style->range(0, 9) == 0) out += std::string("* a comment line") + lineEnd;
+}
+
+const char* relationText(PbRelation r) {
+    return r == PbRelation::equal ? "=" : r == PbRelation::atLeast ? ">=" : "<=";
+}
+
+// The number of product terms and of their factors.
+void countProducts(const PbSum& sum, size_t& products, size_t& size) {
+    for (const PbTerm& t : sum) {
+        if (t.times.empty()) continue;
+        ++products;
+        size += 1 + t.times.size();
+    }
 }
 
 } // namespace
 
-std::string toOpb(const PbProblem& p, Rng* style, bool extraFields) {
+std::string toOpb(const PbProblem& p, Rng* style, bool extraFields, const char* lineEnd) {
     int equalities = 0;
     for (const PbConstraint& c : p.constraints) equalities += c.relation == PbRelation::equal;
     std::string out = "* #variable= " + std::to_string(p.vars) +
                       " #constraint= " + std::to_string(p.constraints.size());
+    if (hasProducts(p)) {
+        size_t products = 0, size = 0;
+        countProducts(p.objective, products, size);
+        for (const PbConstraint& c : p.constraints) countProducts(c.sum, products, size);
+        out += " #product= " + std::to_string(products) + " sizeproduct= " + std::to_string(size);
+    }
     if (extraFields) out += " #equal= " + std::to_string(equalities) + " intsize= 8";
-    out += "\n";
-    maybeComment(out, style);
+    out += lineEnd;
+    maybeComment(out, style, lineEnd);
     if (p.hasObjective) {
-        out += "min:" + blank(style) + sumText(p.objective, style) + ";\n";
-        maybeComment(out, style);
+        out += "min:" + blank(style) + sumText(p.objective, style) + ";" + lineEnd;
+        maybeComment(out, style, lineEnd);
     }
     for (const PbConstraint& c : p.constraints) {
-        out += sumText(c.sum, style) + (c.relation == PbRelation::equal ? "=" : ">=") +
-               blank(style) + std::to_string(c.rhs) + blank(style) + ";\n";
-        maybeComment(out, style);
+        out += sumText(c.sum, style) + relationText(c.relation) + blank(style) +
+               std::to_string(c.rhs) + blank(style) + ";" + lineEnd;
+        maybeComment(out, style, lineEnd);
     }
     return out;
 }
@@ -137,6 +182,13 @@ PbSum randomSum(Rng& rng, const PbGenOptions& o, int minTerms, int wideShift) {
             t.coef = (t.coef << wideShift) + rng.range(0, 3);
         }
         if (rng.range(1, 100) <= o.negativePercent) t.coef = -t.coef;
+        // Factors may repeat a variable, with or without its sign.
+        if (o.productPercent > 0 && rng.range(1, 100) <= o.productPercent) {
+            for (int k = rng.range(1, 2); k != 0; --k) {
+                t.times.push_back(
+                    PbLit{rng.range(1, o.vars), rng.range(1, 100) <= o.negatedPercent});
+            }
+        }
         sum.push_back(t);
     }
     return sum;
@@ -158,6 +210,10 @@ PbProblem randomPb(Rng& rng, const PbGenOptions& o) {
         int64_t lo = 0, hi = 0;
         for (const PbTerm& t : c.sum) (t.coef < 0 ? lo : hi) += t.coef;
         c.relation = rng.range(1, 100) <= o.equalPercent ? PbRelation::equal : PbRelation::atLeast;
+        if (c.relation == PbRelation::atLeast && o.atMostPercent > 0 &&
+            rng.range(1, 100) <= o.atMostPercent) {
+            c.relation = PbRelation::atMost;
+        }
         if (c.relation == PbRelation::equal) {
             // Mostly a value that some assignment reaches.
             const uint64_t a = (uint64_t(rng.next()) << 16) ^ rng.next();

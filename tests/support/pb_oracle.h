@@ -15,15 +15,23 @@
 
 namespace oracle {
 
-// coef times the literal: x<var>, or ~x<var> when negated.
+// x<var>, or ~x<var> when negated.
+struct PbLit {
+    int var;
+    bool negated = false;
+};
+
+// coef times the literal x<var> (~x<var> when negated) and the further
+// factors of a product, if any.
 struct PbTerm {
     int64_t coef;
     int var;
     bool negated = false;
+    std::vector<PbLit> times = {};
 };
 typedef std::vector<PbTerm> PbSum;
 
-enum class PbRelation { atLeast, equal };
+enum class PbRelation { atLeast, equal, atMost };
 
 struct PbConstraint {
     PbSum sum;
@@ -39,20 +47,28 @@ struct PbProblem {
     std::vector<PbConstraint> constraints;
 };
 
+// Products need "#product=" on the problem line.
+bool hasProducts(const PbProblem& p);
+
 // Brute force tries all 2^vars assignments.
 constexpr int maxPbVars = 16;
 
+// Whether a sum of the given value meets the relation and rhs of c.
+bool meets(const PbConstraint& c, int64_t value);
 int64_t valueOf(const PbSum& sum, uint64_t assignment);
 bool satisfies(const PbProblem& p, uint64_t assignment);
 // The same for an assignment of any size: model[v] for v = 1..vars.
 int64_t valueOf(const PbSum& sum, const std::vector<bool>& model);
 bool satisfies(const PbProblem& p, const std::vector<bool>& model);
 
-// The text: problem line (with further competition fields when extraFields),
-// comment lines, "min:" line and one constraint per line. style varies the
-// spelling of the terms ("+3 x1", "3*x1", "-2 ~x4", blanks and tabs) and
-// places comment lines; without it every term reads "+c x<v>" or "-c x<v>".
-std::string toOpb(const PbProblem& p, Rng* style = nullptr, bool extraFields = false);
+// The text: problem line (with further competition fields when extraFields;
+// with "#product=" and "sizeproduct=" when a term is a product), comment
+// lines, "min:" line and one constraint per line, each line ended by
+// lineEnd. style varies the spelling of the terms ("+3 x1", "3*x1", "-2 ~x4",
+// blanks and tabs) and places comment lines; without it every term reads
+// "+c x<v>" or "-c x<v>", followed by " x<w>" per further factor.
+std::string toOpb(const PbProblem& p, Rng* style = nullptr, bool extraFields = false,
+                  const char* lineEnd = "\n");
 
 struct PbGenOptions {
     int vars = 6;
@@ -69,6 +85,8 @@ struct PbGenOptions {
     // so that wide sums still tie. With maxCoef at most 6 and maxTerms at
     // most 7 every sum, the objective's too, stays below 2^62.
     int widePercent = 0;
+    int atMostPercent = 0;  // chance that a constraint that is no equality is "<="
+    int productPercent = 0; // chance that a term multiplies two or three literals
 };
 // A random problem; the same seed and options give the same problem. The
 // right-hand sides lie around the values the sums can take, so that both

@@ -283,8 +283,7 @@ std::string solveSmallProgram(const std::string& text, const oracle::Program& p,
 std::string checkPbModel(const oracle::PbProblem& p, const Assignment& m) {
     for (std::size_t i = 0; i != p.constraints.size(); ++i) {
         const oracle::PbConstraint& c = p.constraints[i];
-        const int64_t v = oracle::valueOf(c.sum, m);
-        if (c.relation == oracle::PbRelation::equal ? v != c.rhs : v < c.rhs) {
+        if (!oracle::meets(c, oracle::valueOf(c.sum, m))) {
             return "falsifies constraint " + std::to_string(i + 1) + " of the text";
         }
     }

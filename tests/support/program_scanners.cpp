@@ -4,8 +4,8 @@
 #include "support/program_scanners.h"
 
 #include <climits>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 namespace oracle {
@@ -43,6 +43,16 @@ public:
     }
     void skipWhite() {
         while (peek() == ' ' || peek() == '\t' || peek() == '\n') ++pos;
+    }
+    // A newline, or a carriage return and a newline.
+    bool takeLineEnd() {
+        if (peek() == '\r' && pos + 1 < t.size() && t[pos + 1] == '\n') ++pos;
+        return take('\n');
+    }
+    // Blanks, tabs and line ends of either kind.
+    void skipSpace() {
+        for (skipBlanks(); takeLineEnd(); skipBlanks()) {
+        }
     }
     // Blanks and tabs skipped, the rest of the line consumed.
     bool endLine() {
@@ -272,18 +282,31 @@ private:
             return false;
         }
         // Further "#key= value" or "key= value" fields; a product count
-        // marks a non-linear problem.
+        // marks a non-linear problem. The line ends with the text too.
         for (;;) {
             in.skipBlanks();
-            if (in.take('\n')) return true;
+            if (in.atEnd() || in.takeLineEnd()) return true;
             const bool hash = in.take('#');
             std::string key;
             for (int c; isKeyChar(c = in.peek()); in.next()) key += static_cast<char>(c);
-            if (key.empty() || !in.take('=') || (hash && key == "product") ||
-                in.readNumber(n, INT64_MAX) != Cursor::ok) {
+            if (key.empty() || !in.take('=') || in.readNumber(n, INT64_MAX) != Cursor::ok) {
                 return false;
             }
+            products = products || (hash && key == "product");
         }
+    }
+
+    // ~x<v> or x<v> with 1 <= v <= vars.
+    bool readLiteral(PbLit& lit) {
+        in.skipBlanks();
+        lit.negated = in.take('~');
+        in.skipBlanks();
+        int64_t v;
+        if (!in.take('x') || in.readNumber(v, INT64_MAX) != Cursor::ok || v < 1 || v > vars) {
+            return false;
+        }
+        lit.var = static_cast<int>(v);
+        return true;
     }
 
     // One sum into terms; adjust is the sum of the magnitudes of its
@@ -298,10 +321,10 @@ private:
             in.skipBlanks();
             if (in.take(';')) {
                 if (!objective) return false;
-                in.skipWhite();
+                in.skipSpace();
                 return true;
             }
-            int64_t c, v;
+            int64_t c;
             if (in.readNumber(c, INT64_MAX) != Cursor::ok || c == INT64_MIN ||
                 std::abs(c) > INT64_MAX - magnitude) {
                 return false;
@@ -309,15 +332,17 @@ private:
             magnitude += std::abs(c);
             in.skipBlanks();
             in.take('*');
-            in.skipBlanks();
-            const bool negated = in.take('~');
             if (c < 0) adjust -= c;
-            in.skipBlanks();
-            if (!in.take('x')) return false;
-            if (in.readNumber(v, INT64_MAX) != Cursor::ok || v < 1 || v > vars) return false;
-            terms.push_back(PbTerm{c, static_cast<int>(v), negated});
-            in.skipBlanks();
-            if (in.peek() == '>' || in.peek() == '=') return true;
+            PbLit first;
+            if (!readLiteral(first)) return false;
+            PbTerm term{c, first.var, first.negated, {}};
+            for (in.skipBlanks(); in.peek() == 'x' || in.peek() == '~'; in.skipBlanks()) {
+                PbLit f;
+                if (!products || !readLiteral(f)) return false;
+                term.times.push_back(f);
+            }
+            terms.push_back(term);
+            if (in.peek() == '>' || in.peek() == '=' || in.peek() == '<') return true;
         }
     }
 
@@ -338,17 +363,20 @@ private:
             in.skipBlanks();
             if (in.take('=')) {
                 con.relation = PbRelation::equal;
+            } else if (in.takeWord("<=")) {
+                con.relation = PbRelation::atMost;
             } else if (!in.takeWord(">=")) {
                 return false;
             }
-            // An equality also needs the stored bound plus one.
-            const int64_t maxBound = con.relation == PbRelation::equal ? INT64_MAX - 1 : INT64_MAX;
+            // An equality and an upper bound also need the stored bound plus one.
+            const int64_t maxBound =
+                con.relation == PbRelation::atLeast ? INT64_MAX : INT64_MAX - 1;
             if (in.readNumber(con.rhs, INT64_MAX) != Cursor::ok || con.rhs > maxBound - adjust) {
                 return false;
             }
             in.skipBlanks();
             if (!in.take(';')) return false;
-            in.skipWhite();
+            in.skipSpace();
             p.constraints.push_back(con);
             if (!skipComments()) return false;
         }
@@ -362,6 +390,7 @@ private:
 
     Cursor in;
     int64_t vars = 0;
+    bool products = false; // the problem line announces products
 };
 
 } // namespace
