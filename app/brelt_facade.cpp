@@ -82,6 +82,7 @@ Enumerator* EnumerateOptions::createEnumerator() const {
         e = new BacktrackEnumerator(static_cast<unsigned>(projectOpts));
     e->setEnableProjection(project);
     e->setRestartOnModel(restartOnModel);
+    e->setModelPhases(modelPhases);
     return e;
 }
 

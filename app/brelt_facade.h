@@ -45,6 +45,7 @@ struct EnumerateOptions {
     bool project = false;
     bool recordSolutions = false;
     bool restartOnModel = false;
+    bool modelPhases = false;
     bool brave = false;
     bool cautious = false;
 

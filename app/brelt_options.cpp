@@ -71,7 +71,10 @@ bool mapWord(const std::string& text, T yesCode, T noCode,
 // tight programs phase saving and the glue tiers lose, several times on
 // Latin squares and colourings. Glue restarts lose on programs and OPB
 // (unsatisfiable programs with loops, colourings), so none of them has
-// those.
+// those. OPB optimization restarts from each better model with its values as
+// phases: backtracking from the model holds off every restart after the
+// first model, and the improvements then come in small steps; a program's
+// optimization is left as it is.
 struct ConfigurationEntry {
     const char* name;
     const char* text;
@@ -96,6 +99,7 @@ const ConfigurationEntry configurationEntries_g[] = {
     {"rephase", "1000", nullptr, bothSearch},
     {"walk", "100", nullptr, bothSearch},
     {"tier1-idle", "4", "deletion", bothSearch},
+    {"model-phases", "yes", nullptr, ConfigurationPart::opbSearch},
 };
 
 void installSatElite(SolverStrategies& strategies, const SatEliteLimits& limits) {
@@ -455,6 +459,8 @@ void GeneralOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidd
     add("opt-all", po::bool_switch(&e.optAll), "Compute all optimal models");
     add("opt-ignore", po::bool_switch(&e.optIgnore), "Ignore minimize statements");
     add("opt-heu", po::bool_switch(&e.optHeu), "Consider minimize statements in heuristics");
+    add("model-phases", po::bool_switch(&e.modelPhases),
+        "Restart from each better model, with its values as phases");
     add("opt-value", po::value<std::vector<int64>>(),
         "Initialize objective function(s)\n"
         "      Valid:   <n1[,n2,n3,...]>\n",
@@ -532,7 +538,8 @@ void SearchOptions::initOptions(po::OptionGroup& visible, po::OptionGroup& hidde
         "                 whose positive loops survive preprocessing also\n"
         "                 --save-progress=all --recursive-str --reuse-trail\n"
         "                 --deletion=no --glue-reduce=500,100 --glue-tiers=2,6\n"
-        "                 --tier1-idle=4 --rephase=1000 --walk=100\n"
+        "                 --tier1-idle=4 --rephase=1000 --walk=100, and for\n"
+        "                 OPB input --model-phases\n"
         "      Options given on the command line override the configuration;\n"
         "      --restarts replaces its glue restarts and --deletion its glue\n"
         "      reduction, unless those are given too",
@@ -841,7 +848,8 @@ const char* BreltOptions::applyConfiguration(Input::Format format) {
         return "sat";
     }
     applyPart(ConfigurationPart::program);
-    if (format == Input::OPB) applyPart(ConfigurationPart::programSearch);
+    if (format == Input::OPB)
+        applyPart(ConfigurationPart::programSearch | ConfigurationPart::opbSearch);
     return "program";
 }
 

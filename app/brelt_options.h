@@ -75,7 +75,7 @@ const int automatic = 0, classic = 1, sat = 2, program = 3;
 // adds its search part for OPB input and, once the translation shows that a
 // program keeps positive loops, for that program.
 namespace ConfigurationPart {
-const unsigned sat = 1, program = 2, programSearch = 4;
+const unsigned sat = 1, program = 2, programSearch = 4, opbSearch = 8;
 } // namespace ConfigurationPart
 bool mapConfiguration(const std::string& text, int& configuration);
 

@@ -45,13 +45,23 @@ public:
     void setReport(Report* r) { report = r; }
     void setMinimize(MinimizeConstraint* m) { mini = m; }
     void setRestartOnModel(bool b) { restartOnModel = b; }
+    // In plain optimization: after each model, go back to the root level
+    // instead of backtracking from the model, keep restarting, and keep the
+    // model as the solver's phases (Solver::keepModelPhases); the minimize
+    // constraint makes the first decision, as after a restart on model.
+    void setModelPhases(bool b) { modelPhases = b; }
     MinimizeConstraint* minimize() const { return mini; }
     uint64 remainingModels() const { return numModels; }
 
     void init(Solver& s, uint64 numModels);
     bool onModel(Solver& s);
     bool backtrackFromModel(Solver& s);
-    bool continueFromModel(Solver& s);
+    // restarted: the search is back at the root level after the model.
+    bool continueFromModel(Solver& s, bool restarted = false);
+    // With model phases in plain optimization, the step that replaces
+    // backtrack: back to the root level with the model as the phases; false
+    // (nothing done) otherwise.
+    bool guideByModel(Solver& s);
     // terminateSearch, then the final outcome to the report; returns complete.
     bool endSearch(Solver& s, bool complete);
 
@@ -63,6 +73,7 @@ protected:
     MinimizeConstraint* mini;
     uint32 activeLevel; // the level from which the search continues after a model
     bool restartOnModel;
+    bool modelPhases;
 };
 
 // Stops after the first model.

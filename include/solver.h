@@ -211,8 +211,12 @@ public:
     const PhaseMemory& phaseMemory() const { return phases; }
     // Jumps to the root level and replaces the saved phases by the next step
     // of the cycle best, walk, original, best, walk, inverted (without walks:
-    // best, original, best, inverted). Forgets the target phases.
+    // best, original, best, inverted); once there are model phases, the best
+    // steps take those. Forgets the target phases.
     void rephase();
+    // Keeps the current total assignment as the model phases: the saved
+    // phases take its values now and at every best step of rephasing.
+    void keepModelPhases();
 
     // ---- local search (walk.cpp)
     struct WalkResult {

@@ -60,6 +60,7 @@ struct Assignment {
 struct PhaseMemory {
     vek_lib::pod_vector<ValueRep> target;
     vek_lib::pod_vector<ValueRep> best;
+    vek_lib::pod_vector<ValueRep> model; // the values of the last model kept; empty if none
     uint32 targetLen = 0;
     uint32 bestLen = 0;
 };

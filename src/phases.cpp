@@ -19,6 +19,13 @@
 // propagated since the walk before: on a formula of millions of clauses a
 // full walk would cost more than the whole search it is meant to help, on a
 // small random one the bound leaves the walk its full length.
+//
+// An optimization that restarts after each model may keep the model as its
+// phases: the next search then starts from the best assignment known and
+// looks for a cheaper one near it, which the minimize constraint's tightened
+// bound forces it to leave only where needed. The best steps of the cycle
+// then restore the model instead of the longest trail; the other steps still
+// move the search away from it.
 
 #include "heuristics.h"
 #include "solver.h"
@@ -84,7 +91,9 @@ void Solver::rephase() {
                        ? cycleWithWalk_g[k % (sizeof(cycleWithWalk_g) / sizeof(Rephase))]
                        : cycleNoWalk_g[k % (sizeof(cycleNoWalk_g) / sizeof(Rephase))];
     vek_lib::pod_vector<ValueRep>& saved = assign.saved;
-    if (step == Rephase::walk) {
+    if (step == Rephase::best && !phases.model.empty()) {
+        std::copy(phases.model.begin(), phases.model.end(), saved.begin());
+    } else if (step == Rephase::walk) {
         WalkResult r;
         const uint64 searched = stats.propagations - stats.propagationsAtWalk;
         if (walkPhases(strategies.walkEffort, r, walkTicksPerPropagation * searched)) ++stats.walks;
@@ -104,6 +113,13 @@ void Solver::rephase() {
     std::fill(phases.best.begin(), phases.best.end(), value_free);
     phases.targetLen = 0;
     phases.bestLen = 0;
+}
+
+void Solver::keepModelPhases() {
+    sizePhases();
+    phases.model.resize(assign.words.size());
+    for (Var v = 0; v != phases.model.size(); ++v) phases.model[v] = value(v);
+    std::copy(phases.model.begin(), phases.model.end(), assign.saved.begin());
 }
 
 } // namespace Brelt

@@ -33,7 +33,8 @@ const double noDbLimit_g = 4294967295.0;
 Enumerator::Report::~Report() {}
 
 Enumerator::Enumerator(Report* r)
-    : numModels(1), report(r), mini(nullptr), activeLevel(0), restartOnModel(false) {}
+    : numModels(1), report(r), mini(nullptr), activeLevel(0), restartOnModel(false),
+      modelPhases(false) {}
 
 Enumerator::~Enumerator() {}
 
@@ -73,20 +74,35 @@ bool Enumerator::backtrackFromModel(Solver& s) {
         // Stays on the model: the caller sees the interruption and stops.
         if (s.stopRequested()) return false;
     } while (s.nextSymModel(!sym));
-    if (s.rootLevel() < activeLevel && backtrack(s) && continueFromModel(s)) return true;
+    if (s.rootLevel() < activeLevel) {
+        const bool guided = guideByModel(s);
+        if ((guided || backtrack(s)) && continueFromModel(s, guided)) return true;
+    }
     s.setBacktrackLevel(s.rootLevel());
     s.undoUntil(0);
     return false;
 }
 
+// In plain optimization the tightened optima exclude every model that is not
+// better, so the search may leave the model's branch for good: it returns to
+// the root, keeps its restarts (no backtrack level holds them off) and starts
+// from the model's values.
+bool Enumerator::guideByModel(Solver& s) {
+    if (!modelPhases || !mini || mini->mode() != 0) return false;
+    s.keepModelPhases();
+    s.setBacktrackLevel(s.rootLevel());
+    s.undoUntil(s.rootLevel());
+    return true;
+}
+
 // The tightened optima are propagated before the search goes on; after a
 // restart the minimize constraint also makes the first decision, the
 // complement of one of its free literals.
-bool Enumerator::continueFromModel(Solver& s) {
+bool Enumerator::continueFromModel(Solver& s, bool restarted) {
     if (restartOnModel) s.undoUntil(0);
     if (!mini) return true;
     if (!mini->backpropagate(s)) return false;
-    if (restartOnModel && s.queueSize() == 0) mini->select(s);
+    if ((restartOnModel || restarted) && s.queueSize() == 0) mini->select(s);
     return true;
 }
 

@@ -351,39 +351,67 @@ TEST_F(CliConfiguration, ClassicSearchIsUnchanged) {
     }
 }
 
+// A covering problem with costs: n variables, rows clauses of three
+// variables each (at least one true), the cost of a variable its weight.
+std::string coverOpb(int n, int rows) {
+    uint32_t x = 12345;
+    auto next = [&x](int m) {
+        x = x * 1103515245u + 12345u;
+        return int((x >> 16) % uint32_t(m));
+    };
+    std::string text = "min:";
+    for (int v = 1; v <= n; ++v)
+        text += " +" + std::to_string(10 + next(90)) + " x" + std::to_string(v);
+    text += " ;\n";
+    for (int r = 0; r != rows; ++r) {
+        for (int k = 0; k != 3; ++k) text += "+1 x" + std::to_string(1 + next(n)) + " ";
+        text += ">= 1 ;\n";
+    }
+    return "* #variable= " + std::to_string(n) + " #constraint= " + std::to_string(rows) + "\n" +
+           text;
+}
+
 // By default programs and OPB run the program configuration: VSIDS, and its
 // search part for OPB and for a program whose positive loops survive
-// preprocessing. Each default search is the one of its options spelled out,
-// and the search part changes the search.
+// preprocessing, and for OPB also the restarts from each better model. Each
+// default search is the one of its options spelled out, and the search part
+// changes the search.
 TEST_F(CliConfiguration, ProgramConfigurationByInputKind) {
     const std::vector<std::string> searchPart = {"--heuristic=vsids", "--save-progress=all",
                                                  "--recursive-str",   "--reuse-trail",
                                                  "--deletion=no",     "--glue-reduce=500,100",
                                                  "--glue-tiers=2,6",  "--tier1-idle=4",
                                                  "--rephase=1000",    "--walk=100"};
+    std::vector<std::string> opbPart = searchPart;
+    opbPart.push_back("--model-phases");
     const struct {
         std::string input;
         std::vector<std::string> meant;
+        std::vector<std::string> without; // a part of meant that changes the search
+        int exitCode;
     } kCases[] = {
-        {pigeonholeProgram(6), {"--heuristic=vsids"}},
-        {pigeonholeOpb(6), searchPart},
-        {pigeonholeProgram(6, true), searchPart},
-    };
-    auto counts = [](std::vector<std::string> args, const std::string& input) {
-        args.insert(args.begin(), {"--stats", "--seed=1"});
-        cli::Outcome r = cli::runCorvane(args, input);
-        EXPECT_EQ(r.exitCode, 20) << r.err;
-        return searchCounts(r);
+        {pigeonholeProgram(6), {"--heuristic=vsids"}, {}, 20},
+        {pigeonholeOpb(6), opbPart, {"--heuristic=vsids"}, 20},
+        {coverOpb(60, 90), opbPart, searchPart, 10},
+        {pigeonholeProgram(6, true), searchPart, {"--heuristic=vsids"}, 20},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.input.substr(0, 40));
-        std::vector<std::string> classic = c.meant;
-        classic.insert(classic.begin(), "--configuration=classic");
-        const std::string byDefault = counts({}, c.input);
-        EXPECT_EQ(byDefault, counts({"--configuration=program"}, c.input));
-        EXPECT_EQ(byDefault, counts(classic, c.input));
-        if (c.meant == searchPart) {
-            EXPECT_NE(byDefault, counts({"--configuration=classic", "--heuristic=vsids"}, c.input));
+        auto counts = [&c](std::vector<std::string> args) {
+            args.insert(args.begin(), {"--stats", "--seed=1"});
+            cli::Outcome r = cli::runCorvane(args, c.input);
+            EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+            return searchCounts(r);
+        };
+        auto classic = [](std::vector<std::string> args) {
+            args.insert(args.begin(), "--configuration=classic");
+            return args;
+        };
+        const std::string byDefault = counts({});
+        EXPECT_EQ(byDefault, counts({"--configuration=program"}));
+        EXPECT_EQ(byDefault, counts(classic(c.meant)));
+        if (!c.without.empty()) {
+            EXPECT_NE(byDefault, counts(classic(c.without)));
         }
     }
 }

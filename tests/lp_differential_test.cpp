@@ -54,6 +54,7 @@ const OptionSet kOptionSets[] = {
     {"EqOnePassBackprop", {"--eq=1", "--backprop"}},
     {"SolutionRecording", {"--solution-recording"}},
     {"RestartOnModel", {"--restart-on-model"}},
+    {"ModelPhases", {"--model-phases"}},
     {"Vsids", {"--heuristic=vsids"}},
     {"HeuristicNone", {"--heuristic=none", "--restarts=no"}},
     {"NoLookbackUnit", {"--no-lookback"}},

@@ -485,6 +485,7 @@ struct SolveSetup {
     bool satelite;
     bool berkmin;
     uint32 restartBase;
+    bool modelPhases = false;
 };
 
 const SolveSetup kSetups[] = {
@@ -494,6 +495,9 @@ const SolveSetup kSetups[] = {
     {"record, berkmin, restart on model", recordKind, true, false, true, 100},
     {"record, berkmin, restart after every conflict", recordKind, false, false, true, 1},
     {"backtrack, satelite", backtrackKind, false, true, false, 100},
+    {"backtrack, model phases", backtrackKind, false, false, false, 100, true},
+    {"record, berkmin, model phases, restart after every conflict", recordKind, false, false, true,
+     1, true},
 };
 
 // One optimization run in the order a front end takes: problem, minimize
@@ -515,6 +519,7 @@ struct Optimization {
         e->setReport(&log);
         e->setMinimize(m.get());
         e->setRestartOnModel(st.restartOnModel);
+        e->setModelPhases(st.modelPhases);
         p.setEnumerator(e);
         p.restartBase = st.restartBase;
         e->init(s, 0);
@@ -747,6 +752,55 @@ TEST(Optimization, RestartOnModelDecidesAMinimizeLiteral) {
     ASSERT_EQ(s.decisionLevel(), 1u);
     EXPECT_EQ(s.decision(1), lit(-3)); // the first free literal of the last level
     EXPECT_TRUE(s.isFalse(lit(4)));    // 2 on level 1 is too much, at the root already
+}
+
+// With model phases, plain optimization leaves a model for the root level,
+// with no backtrack level left to hold off restarts; the minimize constraint
+// decides first, and the saved phases are the model, again after each best
+// step of rephasing. Enumerating all optima backtracks from the model as
+// before.
+TEST(Optimization, ModelPhasesRestartFromTheModel) {
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        Solver s;
+        addVars(s, 4);
+        MiniPtr m = makeMinimize(s, {{{1, 1}, {2, 1}, {3, 1}, {4, 2}}});
+        m->setMode(mode);
+        BacktrackEnumerator* e = new BacktrackEnumerator();
+        SolveParams p;
+        p.setEnumerator(e);
+        e->setMinimize(m.get());
+        e->setModelPhases(true);
+        e->init(s, 0);
+        ASSERT_TRUE(s.endAddConstraints());
+        ASSERT_TRUE(s.assume(lit(4)) && s.propagate());
+        ASSERT_TRUE(s.assume(lit(3)) && s.propagate());
+        ASSERT_EQ(s.search(~uint64(0), 100, 0.0, false), value_true);
+        std::vector<ValueRep> model;
+        for (Var v = 1; v <= 4; ++v) model.push_back(s.value(v));
+        ASSERT_TRUE(e->backtrackFromModel(s));
+        if (mode != 0) {
+            EXPECT_GT(s.backtrackLevel(), 0u);
+            continue;
+        }
+        EXPECT_EQ(s.backtrackLevel(), 0u);
+        ASSERT_EQ(s.decisionLevel(), 1u);
+        EXPECT_EQ(s.decision(1), lit(-4)); // the heaviest literal of the last level
+        auto savedModel = [&] {
+            for (Var v = 1; v <= 4; ++v) {
+                if (s.savedValue(v) != model[v - 1]) return false;
+            }
+            return true;
+        };
+        s.undoUntil(0);
+        EXPECT_TRUE(savedModel());
+        // The cycle without walks: best, original, best, inverted.
+        const bool afterStep[] = {true, false, true, false};
+        for (bool expected : afterStep) {
+            s.rephase();
+            EXPECT_EQ(savedModel(), expected);
+        }
+    }
 }
 
 } // namespace

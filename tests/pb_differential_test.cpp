@@ -44,6 +44,11 @@ const OptionSet kOptionSets[] = {
     {"Default", {}},
     {"SolutionRecording", {"--solution-recording"}},
     {"RestartOnModel", {"--restart-on-model"}},
+    {"ModelPhases", {"--model-phases"}},
+    // Model phases with a restart after every conflict and a rephase at each.
+    {"ModelPhasesShortIntervals",
+     {"--model-phases", "--restarts=1", "--rephase=1", "--restart-on-model"}},
+    {"ModelPhasesClassic", {"--configuration=classic", "--model-phases"}},
     {"Vsids", {"--heuristic=vsids"}},
     {"OptHeu", {"--opt-heu"}},
     {"HeuristicNone", {"--heuristic=none", "--restarts=no"}},
