@@ -311,8 +311,13 @@ template <uint32 WW> void WeightConstraint::undoLevelIn(Solver& s) {
 }
 
 // The counted assignments of the active side recorded before p was forced.
+// A constraint without weights forces either its head or, in one scan, all
+// its free literals, so every record it forced has the reason that ends at
+// its first forced record: stopping there keeps the walk linear in the
+// reason even when a long scan's literals all ask for theirs.
 void WeightConstraint::reason(const Literal& p, LitVec& out) {
     const uint32* w = words();
+    const bool oneScan = weightWords == 0;
     for (uint32 i = numWords(); i <= undoTop; ++i) {
         const uint32 r = w[i];
         const uint32 c = (r >> 1) & 1u;
@@ -320,7 +325,7 @@ void WeightConstraint::reason(const Literal& p, LitVec& out) {
         const Literal x = sideLit(c, lit(r >> 2));
         if (r & counted) {
             out.push_back(~x);
-        } else if (x == p) {
+        } else if (oneScan || x == p) {
             return;
         }
     }
