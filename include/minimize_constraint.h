@@ -135,6 +135,8 @@ private:
     // Pushes e and registers the constraint for undo on the current level
     // if e is its first entry there.
     void addUndo(Solver& s, const UndoLit& e);
+    // Pops the top entry.
+    void popUndo();
     // Scans the active level from activePos and forces the free literals
     // whose truth would exceed the optima; moves on to the next level while
     // a level is fully assigned and equal to its optimum. False if the
@@ -149,6 +151,12 @@ private:
     std::vector<vek_lib::pod_vector<LitRef>> occurList; // per watched literal, levels ascending
     std::vector<MinRule> rules;
     vek_lib::pod_vector<UndoLit> undo; // undo[0] is a counted sentinel, always assigned
+    // Positions in undo, so that a reason is found without walking the
+    // forced entries: the counted entries above the sentinel, ascending, and
+    // per variable its latest forced entry (the one a forced literal's
+    // reason starts from).
+    vek_lib::pod_vector<uint32> countedAt;
+    vek_lib::pod_vector<uint32> forcedAt;
     LitVec violation;                  // scratch of setViolation
     uint64 models_;
     uint32 activeIndex; // most significant level that may still constrain the search

@@ -35,6 +35,7 @@ void MinimizeConstraint::minimize(Solver& s, const WeightLitVec& lits, bool heur
     assert(s.decisionLevel() == 0);
     const uint32 level = numRules();
     occurIndex.resize(2 * (s.numVars() + 1), noOccurrence_g);
+    forcedAt.resize(s.numVars() + 1, 0);
     rules.push_back(MinRule{0, noOptimum, {}});
     MinRule& r = rules.back();
     for (const WeightLiteral& x : lits) {
@@ -104,6 +105,16 @@ void MinimizeConstraint::addUndo(Solver& s, const UndoLit& e) {
     const uint32 dl = s.decisionLevel();
     if (dl != 0 && s.level(undo.back().lit.var()) != dl) s.addUndoWatch(dl, this);
     undo.push_back(e);
+    if (e.counted) {
+        countedAt.push_back(undo.size() - 1);
+    } else {
+        forcedAt[e.lit.var()] = undo.size() - 1;
+    }
+}
+
+void MinimizeConstraint::popUndo() {
+    if (undo.back().counted) countedAt.pop_back();
+    undo.pop_back();
 }
 
 PropResult MinimizeConstraint::propagate(const Literal& p, uint32& data, Solver& s) {
@@ -120,10 +131,13 @@ PropResult MinimizeConstraint::propagate(const Literal& p, uint32& data, Solver&
     // p made the assignment worse than the optima. The entries forced on the
     // way go, and p's entry moves above that of ~p, so that the reason of ~p
     // (the conflict together with p) does not contain p itself.
-    while (undo.back().lit != p) undo.pop_back();
+    while (undo.back().lit != p) popUndo();
     const UndoLit own = undo.back();
+    const uint32 top = undo.size() - 1;
     undo.back() = UndoLit{~p, activeIndex, 0, activeIndex};
+    forcedAt[p.var()] = top;
     undo.push_back(own);
+    countedAt.back() = top + 1;
     s.force(~p, Antecedent(this));
     return PropResult(false, true);
 }
@@ -194,7 +208,7 @@ bool MinimizeConstraint::backpropagate(Solver& s) {
 void MinimizeConstraint::undoLevel(Solver& s) {
     while (s.value(undo.back().lit.var()) == value_free) {
         const UndoLit u = undo.back();
-        undo.pop_back();
+        popUndo();
         if (u.counted) {
             for (const LitRef& x : occurList[u.data]) {
                 rules[x.rule].sum -= rules[x.rule].lits[x.pos].weight;
@@ -210,11 +224,12 @@ void MinimizeConstraint::undoLevel(Solver& s) {
 // The entries below p's forced entry are exactly the literals that were
 // counted when p was forced.
 void MinimizeConstraint::reason(const Literal& p, LitVec& out) {
-    uint32 e = undo.size() - 1;
-    while (undo[e].lit != p || undo[e].counted) --e;
+    const uint32 e = forcedAt[p.var()];
+    assert(e < undo.size() && undo[e].lit == p && !undo[e].counted);
     const uint32 b = undo[e].data;
-    for (uint32 i = 1; i != e; ++i) {
-        if (undo[i].counted && undo[i].level <= b) out.push_back(undo[i].lit);
+    for (const uint32 i : countedAt) {
+        if (i >= e) break;
+        if (undo[i].level <= b) out.push_back(undo[i].lit);
     }
 }
 
