@@ -157,7 +157,7 @@ private:
     // reason starts from).
     vek_lib::pod_vector<uint32> countedAt;
     vek_lib::pod_vector<uint32> forcedAt;
-    LitVec violation;                  // scratch of setViolation
+    LitVec violation; // scratch of setViolation
     uint64 models_;
     uint32 activeIndex; // most significant level that may still constrain the search
     uint32 activePos;   // where the scan of the active level resumes
