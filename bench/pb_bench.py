@@ -362,19 +362,20 @@ class Solver:
         r = run(self.cmd + [path], timeout)
         if r.code is None:
             return "timeout", r, None, None, ""
+        status, model, last_o = pb_answer(r.out)
+        if status == "UNSUPP":
+            # the message that says why goes to standard error
+            return status, r, None, None, (r.err.strip().splitlines() or ["s UNSUPPORTED"])[0]
         if self.refusal:
             pattern, code, kind = self.refusal
             m = re.search(pattern, r.out + "\n" + r.err)
             if m and code in (None, r.code):
                 line = (r.out + "\n" + r.err)[m.start():].splitlines()[0]
                 return kind, r, None, None, line.strip()
-        status, model, last_o = pb_answer(r.out)
         # GNU time exits with 128 + the signal that stopped the solver
         code = "exit code %d%s" % (r.code, " (signal %d)" % (r.code - 128) if r.code > 128 else "")
         if status is None or status.startswith("?"):
             return "error", r, None, None, r.err or "%s, result %s" % (code, status)
-        if status == "UNSUPP":
-            return status, r, None, None, "s UNSUPPORTED, " + code
         if self.codes and self.codes.get(status) != r.code:
             return "error", r, None, None, "%s with result %s" % (code, status)
         return status, r, model, last_o, ""
