@@ -153,8 +153,8 @@ private:
     vek_lib::pod_vector<UndoLit> undo; // undo[0] is a counted sentinel, always assigned
     // Positions in undo, so that a reason is found without walking the
     // forced entries: the counted entries above the sentinel, ascending, and
-    // per variable its latest forced entry (the one a forced literal's
-    // reason starts from).
+    // per literal its latest forced entry (the one its reason starts from; a
+    // variable may have a forced entry of each sign).
     vek_lib::pod_vector<uint32> countedAt;
     vek_lib::pod_vector<uint32> forcedAt;
     LitVec violation; // scratch of setViolation

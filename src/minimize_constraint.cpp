@@ -35,7 +35,7 @@ void MinimizeConstraint::minimize(Solver& s, const WeightLitVec& lits, bool heur
     assert(s.decisionLevel() == 0);
     const uint32 level = numRules();
     occurIndex.resize(2 * (s.numVars() + 1), noOccurrence_g);
-    forcedAt.resize(s.numVars() + 1, 0);
+    forcedAt.resize(2 * (s.numVars() + 1), 0);
     rules.push_back(MinRule{0, noOptimum, {}});
     MinRule& r = rules.back();
     for (const WeightLiteral& x : lits) {
@@ -108,7 +108,7 @@ void MinimizeConstraint::addUndo(Solver& s, const UndoLit& e) {
     if (e.counted) {
         countedAt.push_back(undo.size() - 1);
     } else {
-        forcedAt[e.lit.var()] = undo.size() - 1;
+        forcedAt[e.lit.index()] = undo.size() - 1;
     }
 }
 
@@ -135,7 +135,7 @@ PropResult MinimizeConstraint::propagate(const Literal& p, uint32& data, Solver&
     const UndoLit own = undo.back();
     const uint32 top = undo.size() - 1;
     undo.back() = UndoLit{~p, activeIndex, 0, activeIndex};
-    forcedAt[p.var()] = top;
+    forcedAt[(~p).index()] = top;
     undo.push_back(own);
     countedAt.back() = top + 1;
     s.force(~p, Antecedent(this));
@@ -224,7 +224,7 @@ void MinimizeConstraint::undoLevel(Solver& s) {
 // The entries below p's forced entry are exactly the literals that were
 // counted when p was forced.
 void MinimizeConstraint::reason(const Literal& p, LitVec& out) {
-    const uint32 e = forcedAt[p.var()];
+    const uint32 e = forcedAt[p.index()];
     assert(e < undo.size() && undo[e].lit == p && !undo[e].counted);
     const uint32 b = undo[e].data;
     for (const uint32 i : countedAt) {
