@@ -300,7 +300,7 @@ def evaluate(opb, x):
 def model_fault(opb, model, last_o):
     """What is wrong with a printed model (None if nothing), and its
     objective value, opb being the Problem or None if it is not read: it
-    must assign exactly the variables 1..num_vars,
+    must assign the variables of its terms, no variable beyond num_vars,
     satisfy every constraint and have the printed "o" value."""
     if model is None:
         return "is missing", None
@@ -310,8 +310,11 @@ def model_fault(opb, model, last_o):
     if extra:
         return "names variables beyond the %d of the problem line: x%s" % (
             opb.num_vars, " x".join(map(str, extra[:5]))), None
-    if len(model) != opb.num_vars:
-        missing = [v for v in range(1, opb.num_vars + 1) if v not in model]
+    # a variable that occurs in no term may go unnamed: its value is free
+    used = set(v for terms in [opb.objective or []] + [t for t, _, _ in opb.constraints]
+               for _, lits in terms for _, v in lits)
+    missing = sorted(v for v in used if v not in model)
+    if missing:
         return "misses %d variables: x%s" % (len(missing), " x".join(map(str, missing[:5]))), None
     ok, val = evaluate(opb, model)
     if ok is not True:
