@@ -99,10 +99,8 @@ private:
     WeightLitVec terms;  // the sum being read, reused for every sum
     WeightLitVec second; // the terms of the second half of an equality
     LitVec factors;      // the factors of the term being read
-    // Each distinct product (sorted factors) and its auxiliary variable; the
-    // factors of auxiliary variable numVars + 1 + i are productFactors[i].
+    // Each distinct product (sorted factors) and its auxiliary variable.
     std::map<std::vector<Literal>, Var> products;
-    std::vector<const std::vector<Literal>*> productFactors;
     std::vector<Literal> key; // lookup key, reused
     WeightLitVec pendingTerms;
     vek_lib::pod_vector<Pending> pending;
@@ -312,7 +310,6 @@ Literal OPBParser::productLiteral() {
     if (it == products.end()) {
         if (solver.numVars() >= maxVars) error("Too many products\n");
         it = products.emplace(key, solver.addVar(Var_t::bodyVar, false)).first;
-        productFactors.push_back(&it->first);
     }
     return posLit(it->second);
 }
@@ -349,14 +346,14 @@ void OPBParser::addWeightConstraints(const char* op, int64 bound) {
 void OPBParser::addPending() {
     solver.startAddConstraints();
     ClauseCreator creator(&solver);
-    for (uint32 i = 0; i != productFactors.size(); ++i) {
-        const Literal aux = posLit(Var(numVars + 1 + i));
-        for (Literal p : *productFactors[i]) {
+    for (const auto& product : products) {
+        const Literal aux = posLit(product.second);
+        for (Literal p : product.first) {
             creator.start().add(~aux).add(p);
             ok = creator.end() && ok;
         }
         creator.start().add(aux);
-        for (Literal p : *productFactors[i]) creator.add(~p);
+        for (Literal p : product.first) creator.add(~p);
         ok = creator.end() && ok;
     }
     uint32 begin = 0;
